@@ -1,0 +1,52 @@
+#include "sql/Connection.h"
+
+#include "sql/SqlError.h"
+#include "sql/StatementTrace.h"
+
+#include <strings.h>
+
+namespace pensora::sql {
+
+size_t ResultSet::columnIndex(std::string_view columnName) const
+{
+    const auto& cols = columns();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (cols[i].name.size() == columnName.size() &&
+            strncasecmp(cols[i].name.data(), columnName.data(), columnName.size()) == 0)
+            return i;
+    }
+    throw SqlError("Invalid column name '" + std::string(columnName) + "'.");
+}
+
+const Value& ResultSet::value(std::string_view columnName) const { return value(columnIndex(columnName)); }
+
+long long Connection::execute(std::string_view statement)
+{
+    StatementTrace::record(statement);
+    return doExecute(statement);
+}
+
+std::unique_ptr<ResultSet> Connection::query(std::string_view statement)
+{
+    StatementTrace::record(statement);
+    return doQuery(statement);
+}
+
+Transaction::~Transaction()
+{
+    if (!open_)
+        return;
+    try {
+        connection_.rollback();
+    } catch (...) {
+        // A rollback that fails while unwinding has nothing better to report than the first error.
+    }
+}
+
+void Transaction::commit()
+{
+    connection_.commit();
+    open_ = false;
+}
+
+}  // namespace pensora::sql

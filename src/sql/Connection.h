@@ -1,0 +1,71 @@
+#pragma once
+
+#include "sql/Value.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pensora::sql {
+
+struct Column {
+    std::string name;
+    ValueType type = ValueType::Text;
+};
+
+// A forward-only result set, positioned on its first row when it opens.
+class ResultSet {
+public:
+    virtual ~ResultSet() = default;
+
+    // True when the statement returned no row at all.
+    virtual bool empty() const = 0;
+    // True when there is no current row: past the last one, or no row at all.
+    virtual bool atEnd() const = 0;
+    virtual void next() = 0;
+
+    virtual const std::vector<Column>& columns() const = 0;
+    // The current row's value at a column position (0-based). Throws SqlError at the end.
+    virtual const Value& value(size_t column) const = 0;
+    // The current row's value of the column of this name, compared without regard to case.
+    const Value& value(std::string_view columnName) const;
+    size_t columnIndex(std::string_view columnName) const;
+};
+
+// A session with a savings-bank server. Statements run one at a time and take effect at once,
+// unless a transaction is open.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    // Runs an action statement (INSERT, UPDATE, DELETE, DDL). Returns the rows affected when
+    // the server tells, else -1.
+    long long execute(std::string_view statement);
+    // Runs a query and opens its result set.
+    std::unique_ptr<ResultSet> query(std::string_view statement);
+
+    virtual void beginTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+protected:
+    virtual long long doExecute(std::string_view statement) = 0;
+    virtual std::unique_ptr<ResultSet> doQuery(std::string_view statement) = 0;
+};
+
+// Rolls back an open transaction unless it was committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection) : connection_(connection) { connection_.beginTransaction(); }
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& connection_;
+    bool open_ = true;
+};
+
+}  // namespace pensora::sql

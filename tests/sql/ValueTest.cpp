@@ -1,0 +1,61 @@
+#include "sql/SqlText.h"
+#include "sql/Value.h"
+
+#include <gtest/gtest.h>
+
+using namespace pensora::sql;
+
+TEST(Value, TextConversions)
+{
+    EXPECT_EQ(Value().toText(), "");
+    EXPECT_EQ(Value(std::int64_t{123456789}).toText(), "123456789");
+    EXPECT_EQ(Value(0.1).toText(), "0.1");
+    EXPECT_EQ(Value(12.0).toText(), "12");
+    EXPECT_EQ(Value("Town HO             ").toText(), "Town HO             ");
+    EXPECT_EQ(Value("  Town HO  ").toTrimmedText(), "Town HO");
+    EXPECT_EQ(Value(DateTime{2026, 12, 5}).toText(), "05/12/2026");
+    EXPECT_EQ(Value(DateTime{2026, 12, 5, 14, 3, 9}).toText(), "05/12/2026 14:03:09");
+}
+
+TEST(Value, NumbersFromText)
+{
+    EXPECT_EQ(Value(" 00123 ").toInteger(), 123);
+    EXPECT_EQ(Value("12A4").toInteger(), std::nullopt);
+    EXPECT_EQ(Value("").toInteger(), std::nullopt);
+    EXPECT_EQ(Value(7.0).toInteger(), 7);
+    EXPECT_EQ(Value("2.5").toDouble(), 2.5);
+}
+
+TEST(DateTime, ParsesTheFormsServersTake)
+{
+    struct Case {
+        const char* text;
+        std::optional<DateTime> expected;
+    };
+    const Case cases[] = {
+        {"2026-12-05", DateTime{2026, 12, 5}},
+        {"2026-12-05 10:20:30.000", DateTime{2026, 12, 5, 10, 20, 30}},
+        {"2026-12-05T10:20", DateTime{2026, 12, 5, 10, 20, 0}},
+        {"12/05/2026", DateTime{2026, 12, 5}},  // month first, as SQL Server reads it
+        {"25/12/2026", DateTime{2026, 12, 25}},  // 25 cannot be a month
+        {"2026-02-29", std::nullopt},
+        {"2024-02-29", DateTime{2024, 2, 29}},
+        {"05/12/26", std::nullopt},
+        {"tomorrow", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateTime::parse(c.text), c.expected) << c.text;
+}
+
+TEST(SqlText, QuotesAndIdentifiers)
+{
+    EXPECT_EQ(quoted("D'Souza Nagar"), "D''Souza Nagar");
+    EXPECT_EQ(quoted("plain"), "plain");
+    EXPECT_TRUE(isPlainIdentifier("so_1$#@"));
+    EXPECT_FALSE(isPlainIdentifier("1so"));
+    EXPECT_FALSE(isPlainIdentifier("so1; drop table x"));
+    EXPECT_FALSE(isPlainIdentifier(""));
+    EXPECT_EQ(databaseName(" so1 "), "so1");
+    EXPECT_THROW(databaseName("so1]"), std::invalid_argument);
+}
