@@ -1,0 +1,77 @@
+#include "cli/TerminalOperator.h"
+
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace pensora::cli {
+
+void TerminalOperator::endProgressLine()
+{
+    if (progressLineOpen_) {
+        std::cerr << "\n";
+        progressLineOpen_ = false;
+    }
+}
+
+void TerminalOperator::inform(const std::string& text, const std::string& title)
+{
+    endProgressLine();
+    std::cout << "[" << title << "] " << text << std::endl;
+}
+
+void TerminalOperator::alert(const std::string& text, const std::string& title)
+{
+    endProgressLine();
+    std::cerr << "[" << title << "] " << text << std::endl;
+}
+
+bool TerminalOperator::confirm(const std::string& text, const std::string& title)
+{
+    endProgressLine();
+    std::cout << "[" << title << "] " << text << std::endl;
+    if (assumeYes_) {
+        std::cout << "Yes (--yes)" << std::endl;
+        return true;
+    }
+    if (!isatty(STDIN_FILENO))
+        throw std::runtime_error("A question needs an answer and there is no terminal; run again with --yes.");
+    for (;;) {
+        std::cout << "Yes or No? " << std::flush;
+        std::string answer;
+        if (!std::getline(std::cin, answer))
+            return false;
+        if (answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES")
+            return true;
+        if (answer == "n" || answer == "N" || answer == "no" || answer == "No" || answer == "NO")
+            return false;
+    }
+}
+
+void TerminalOperator::showReport(const std::filesystem::path& report)
+{
+    endProgressLine();
+    if (!showReports_) {
+        std::cout << report.string() << std::endl;
+        return;
+    }
+    std::ifstream in(report, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("The report " + report.string() + " cannot be read.");
+    std::cout << in.rdbuf() << std::flush;
+}
+
+void TerminalOperator::progress(const std::string& step, long long done, long long total)
+{
+    if (!isatty(STDERR_FILENO))
+        return;
+    std::cerr << "\r" << step << ": " << done;
+    if (total > 0)
+        std::cerr << " of " << total;
+    std::cerr << "   " << std::flush;
+    progressLineOpen_ = true;
+}
+
+}  // namespace pensora::cli

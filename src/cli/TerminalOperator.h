@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/Operator.h"
+
+namespace pensora::cli {
+
+// The operator of the command line: messages to standard output, failures to standard error,
+// questions answered by --yes, asked on the terminal when there is one, refused otherwise.
+class TerminalOperator : public app::Operator {
+public:
+    explicit TerminalOperator(bool assumeYes) : assumeYes_(assumeYes) {}
+
+    void inform(const std::string& text, const std::string& title) override;
+    void alert(const std::string& text, const std::string& title) override;
+    bool confirm(const std::string& text, const std::string& title) override;
+    void showReport(const std::filesystem::path& report) override;
+    void progress(const std::string& step, long long done, long long total) override;
+
+    // When set, showReport prints the report's text instead of its path.
+    void setShowReports(bool show) { showReports_ = show; }
+
+private:
+    bool assumeYes_;
+    bool showReports_ = false;
+    bool progressLineOpen_ = false;
+    void endProgressLine();
+};
+
+}  // namespace pensora::cli
