@@ -127,6 +127,7 @@ std::filesystem::path DuplicatesReport::reportPath(DuplicateSearch search)
 bool DuplicatesReport::run(DuplicateSearch search)
 {
     lastStatement_.clear();
+    failed_ = false;
     std::string description;
     try {
         return runChecked(search);
@@ -135,6 +136,7 @@ bool DuplicatesReport::run(DuplicateSearch search)
     } catch (const std::exception& error) {  // a file error, or a database name that is no plain identifier
         description = error.what();
     }
+    failed_ = true;
     operator_.alert(description + lastStatement_ + "Send the errreport.txt from the installation folder for solution",
                     "KX - Utility");
     return false;

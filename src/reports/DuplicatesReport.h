@@ -36,11 +36,14 @@ public:
     // Runs the search and shows its report. False when nothing was shown: no search chosen, no
     // office, no duplicate (an empty report file) or a failure the operator was told about.
     bool run(DuplicateSearch search);
+    // True when the last run ended in a failure the operator was told about.
+    bool failed() const { return failed_; }
 
 private:
     sql::Connection& connection_;
     app::Operator& operator_;
     std::string lastStatement_;
+    bool failed_ = false;
 
     bool runChecked(DuplicateSearch search);
     std::vector<Office> registeredOffices();
