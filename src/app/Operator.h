@@ -13,6 +13,9 @@ public:
 
     // An information box (information icon).
     virtual void inform(const std::string& text, const std::string& title) = 0;
+    // A box without an icon, titled with the application's own title where the caller says so.
+    // Operators without such a box show it as information.
+    virtual void notice(const std::string& text, const std::string& title) { inform(text, title); }
     // A failure box (critical icon).
     virtual void alert(const std::string& text, const std::string& title) = 0;
     // A Yes/No question; true for Yes.

@@ -1,0 +1,448 @@
+#include "sql/OdbcConnection.h"
+
+#include "sql/SqlError.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cctype>
+#include <cstdint>
+#include <vector>
+
+namespace pensora::sql {
+
+static_assert(sizeof(SQLWCHAR) == 2, "unixODBC's wide characters are UTF-16 code units");
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string fromUtf16(const SQLWCHAR* text, size_t length)
+{
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with)
+{
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+// Every diagnostic record of a handle, one a line, as the driver worded it.
+std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& password)
+{
+    std::string joined;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER nativeError = 0;
+        SQLCHAR message[2048] = {};
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, &nativeError, message,
+                                     static_cast<SQLSMALLINT>(std::size(message)), &length);
+        if (!succeeded(rc))
+            break;
+        std::string line(reinterpret_cast<const char*>(message));
+        if (line.empty())
+            continue;
+        if (!joined.empty())
+            joined += '\n';
+        joined += line;
+    }
+    if (joined.empty())
+        joined = "The ODBC driver reported a failure without a message.";
+    if (!password.empty())
+        replaceAll(joined, password, "********");
+    return joined;
+}
+
+// The value of the first key of a connection string that is one of names (case ignored),
+// with its braces removed.
+std::string connectionStringValue(std::string_view text, std::initializer_list<std::string_view> names)
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t equals = text.find('=', at);
+        if (equals == std::string_view::npos)
+            break;
+        std::string key;
+        for (char c : text.substr(at, equals - at))
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string value;
+        size_t cursor = equals + 1;
+        if (cursor < text.size() && text[cursor] == '{') {
+            for (++cursor; cursor < text.size(); ++cursor) {
+                if (text[cursor] == '}') {
+                    if (cursor + 1 < text.size() && text[cursor + 1] == '}') {
+                        value += '}';
+                        ++cursor;
+                        continue;
+                    }
+                    ++cursor;
+                    break;
+                }
+                value += text[cursor];
+            }
+            size_t semicolon = text.find(';', cursor);
+            at = semicolon == std::string_view::npos ? text.size() : semicolon + 1;
+        } else {
+            size_t semicolon = text.find(';', cursor);
+            size_t end = semicolon == std::string_view::npos ? text.size() : semicolon;
+            value = std::string(text.substr(cursor, end - cursor));
+            at = end + 1;
+        }
+        for (auto name : names)
+            if (key == name)
+                return value;
+    }
+    return {};
+}
+
+ValueType valueTypeOf(SQLSMALLINT sqlType, SQLSMALLINT scale, SQLULEN precision)
+{
+    switch (sqlType) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return ValueType::Integer;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return scale == 0 && precision > 0 && precision <= 18 ? ValueType::Integer : ValueType::Decimal;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return ValueType::Decimal;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_DATE:
+    case SQL_TIMESTAMP:
+        return ValueType::DateTime;
+    default:
+        return ValueType::Text;
+    }
+}
+
+}  // namespace
+
+std::string braceQuoted(std::string_view value)
+{
+    if (value.find_first_of(";{}") == std::string_view::npos)
+        return std::string(value);
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}')
+            out += '}';
+    }
+    out += '}';
+    return out;
+}
+
+// One statement handle, freed when it goes out of scope.
+class OdbcConnection::Statement {
+public:
+    Statement(SQLHDBC connection, const std::string& password) : password_(password)
+    {
+        if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle_)))
+            throw SqlError(diagnostics(SQL_HANDLE_DBC, connection, password));
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Runs the text; false when it ran and affected nothing (SQL_NO_DATA). Statements go through
+    // the narrow entry point as UTF-8: the driver manager's conversion of wide statements for
+    // drivers without wide entry points keeps only Latin-1.
+    bool run(std::string_view text)
+    {
+        std::string narrow(text);
+        SQLRETURN rc = SQLExecDirect(handle_, reinterpret_cast<SQLCHAR*>(narrow.data()), static_cast<SQLINTEGER>(narrow.size()));
+        if (rc == SQL_NO_DATA)
+            return false;
+        check(rc, text);
+        return true;
+    }
+
+    long long rowCount() const
+    {
+        SQLLEN count = -1;
+        return succeeded(SQLRowCount(handle_, &count)) ? static_cast<long long>(count) : -1;
+    }
+
+    void check(SQLRETURN rc, std::string_view text) const
+    {
+        if (!succeeded(rc))
+            throw SqlError(diagnostics(SQL_HANDLE_STMT, handle_, password_), std::string(text));
+    }
+
+    // Steps past results without columns (row counts of earlier statements of a batch).
+    // False when no result with columns follows.
+    bool moveToRows(std::string_view text)
+    {
+        for (;;) {
+            SQLSMALLINT count = 0;
+            check(SQLNumResultCols(handle_, &count), text);
+            if (count > 0)
+                return true;
+            SQLRETURN rc = SQLMoreResults(handle_);
+            if (rc == SQL_NO_DATA)
+                return false;
+            check(rc, text);
+        }
+    }
+
+    // Reads the rest of the statement's results so that errors of later parts of a batch surface.
+    void drain(std::string_view text)
+    {
+        for (;;) {
+            SQLRETURN rc = SQLMoreResults(handle_);
+            if (rc == SQL_NO_DATA)
+                return;
+            check(rc, text);
+        }
+    }
+
+    std::vector<Column> describe(std::string_view text)
+    {
+        SQLSMALLINT count = 0;
+        check(SQLNumResultCols(handle_, &count), text);
+        std::vector<Column> columns;
+        for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
+            SQLCHAR name[512] = {};
+            SQLSMALLINT nameLength = 0, sqlType = 0, scale = 0, nullable = 0;
+            SQLULEN precision = 0;
+            check(SQLDescribeCol(handle_, i, name, static_cast<SQLSMALLINT>(std::size(name)), &nameLength, &sqlType,
+                                 &precision, &scale, &nullable),
+                  text);
+            columns.push_back({reinterpret_cast<const char*>(name), valueTypeOf(sqlType, scale, precision)});
+        }
+        return columns;
+    }
+
+    // The next row's values, or false at the end.
+    bool fetch(const std::vector<Column>& columns, std::vector<Value>& row, std::string_view text)
+    {
+        SQLRETURN rc = SQLFetch(handle_);
+        if (rc == SQL_NO_DATA)
+            return false;
+        check(rc, text);
+        row.clear();
+        for (size_t i = 0; i < columns.size(); ++i)
+            row.push_back(read(static_cast<SQLUSMALLINT>(i + 1), columns[i].type, text));
+        return true;
+    }
+
+private:
+    Value read(SQLUSMALLINT column, ValueType type, std::string_view text)
+    {
+        SQLLEN indicator = 0;
+        switch (type) {
+        case ValueType::Integer: {
+            std::int64_t number = 0;
+            check(SQLGetData(handle_, column, SQL_C_SBIGINT, &number, sizeof number, &indicator), text);
+            return indicator == SQL_NULL_DATA ? Value() : Value(number);
+        }
+        case ValueType::Decimal: {
+            double number = 0;
+            check(SQLGetData(handle_, column, SQL_C_DOUBLE, &number, sizeof number, &indicator), text);
+            return indicator == SQL_NULL_DATA ? Value() : Value(number);
+        }
+        case ValueType::DateTime: {
+            SQL_TIMESTAMP_STRUCT stamp{};
+            check(SQLGetData(handle_, column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp, &indicator), text);
+            if (indicator == SQL_NULL_DATA)
+                return {};
+            return Value(DateTime{stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second});
+        }
+        default:
+            return readText(column, text);
+        }
+    }
+
+    // Text is fetched as UTF-16 whatever the column's character type, so that the driver, which
+    // knows the server's character set, does the conversion.
+    Value readText(SQLUSMALLINT column, std::string_view text)
+    {
+        std::vector<SQLWCHAR> buffer(4096);
+        std::vector<SQLWCHAR> whole;
+        for (;;) {
+            SQLLEN indicator = 0;
+            SQLRETURN rc = SQLGetData(handle_, column, SQL_C_WCHAR, buffer.data(),
+                                      static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator);
+            if (rc == SQL_NO_DATA)
+                break;
+            check(rc, text);
+            if (indicator == SQL_NULL_DATA)
+                return {};
+            size_t room = buffer.size() - 1;
+            size_t got = indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) / sizeof(SQLWCHAR) > room
+                             ? room
+                             : static_cast<size_t>(indicator) / sizeof(SQLWCHAR);
+            whole.insert(whole.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        return Value(fromUtf16(whole.data(), whole.size()));
+    }
+
+    SQLHSTMT handle_ = nullptr;
+    const std::string& password_;
+};
+
+namespace {
+
+class BufferedResultSet : public ResultSet {
+public:
+    BufferedResultSet(std::vector<Column> columns, std::vector<std::vector<Value>> rows)
+        : columns_(std::move(columns)), rows_(std::move(rows))
+    {
+    }
+
+    bool empty() const override { return rows_.empty(); }
+    bool atEnd() const override { return current_ >= rows_.size(); }
+    void next() override
+    {
+        if (current_ < rows_.size())
+            ++current_;
+    }
+    const std::vector<Column>& columns() const override { return columns_; }
+    const Value& value(size_t column) const override
+    {
+        if (atEnd())
+            throw SqlError("There is no current row: the result set is at its end.");
+        if (column >= columns_.size())
+            throw SqlError("The result set has no column " + std::to_string(column) + ".");
+        return rows_[current_][column];
+    }
+
+private:
+    std::vector<Column> columns_;
+    std::vector<std::vector<Value>> rows_;
+    size_t current_ = 0;
+};
+
+}  // namespace
+
+OdbcConnection::OdbcConnection(std::string_view connectionString)
+    : password_(connectionStringValue(connectionString, {"pwd", "password"}))
+{
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_)))
+        throw SqlError("The ODBC driver manager cannot be started.");
+    SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection_))) {
+        std::string message = diagnostics(SQL_HANDLE_ENV, environment_, password_);
+        SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+        throw SqlError(message);
+    }
+    std::string text(connectionString);
+    SQLCHAR completed[2048] = {};
+    SQLSMALLINT completedLength = 0;
+    SQLRETURN rc = SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                    static_cast<SQLSMALLINT>(text.size()), completed,
+                                     static_cast<SQLSMALLINT>(std::size(completed)), &completedLength,
+                                     SQL_DRIVER_NOPROMPT);
+    if (!succeeded(rc)) {
+        std::string message = diagnostics(SQL_HANDLE_DBC, connection_, password_);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection_);
+        SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+        throw SqlError(message);
+    }
+}
+
+OdbcConnection::~OdbcConnection()
+{
+    if (inTransaction_) {
+        SQLEndTran(SQL_HANDLE_DBC, connection_, SQL_ROLLBACK);
+        SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    }
+    SQLDisconnect(connection_);
+    SQLFreeHandle(SQL_HANDLE_DBC, connection_);
+    SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+}
+
+long long OdbcConnection::doExecute(std::string_view statement)
+{
+    Statement handle(connection_, password_);
+    if (!handle.run(statement))
+        return 0;
+    long long count = handle.rowCount();
+    handle.drain(statement);
+    return count;
+}
+
+std::unique_ptr<ResultSet> OdbcConnection::doQuery(std::string_view statement)
+{
+    Statement handle(connection_, password_);
+    std::vector<Column> columns;
+    std::vector<std::vector<Value>> rows;
+    if (handle.run(statement) && handle.moveToRows(statement)) {
+        columns = handle.describe(statement);
+        std::vector<Value> row;
+        while (handle.fetch(columns, row, statement))
+            rows.push_back(row);
+        handle.drain(statement);
+    }
+    return std::make_unique<BufferedResultSet>(std::move(columns), std::move(rows));
+}
+
+void OdbcConnection::beginTransaction()
+{
+    if (inTransaction_)
+        throw SqlError("A transaction is already open on this connection.");
+    SQLRETURN rc =
+        SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    if (!succeeded(rc))
+        throw SqlError(diagnostics(SQL_HANDLE_DBC, connection_, password_));
+    inTransaction_ = true;
+}
+
+void OdbcConnection::commit() { endTransaction(true); }
+
+void OdbcConnection::rollback() { endTransaction(false); }
+
+void OdbcConnection::endTransaction(bool commit)
+{
+    if (!inTransaction_)
+        throw SqlError("No transaction is open on this connection.");
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    std::string failure = succeeded(rc) ? std::string() : diagnostics(SQL_HANDLE_DBC, connection_, password_);
+    SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    inTransaction_ = false;
+    if (!failure.empty())
+        throw SqlError(failure);
+}
+
+}  // namespace pensora::sql
