@@ -1,0 +1,114 @@
+#include "workbook/Cell.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace pensora::workbook {
+
+const char* typeName(CellType type)
+{
+    switch (type) {
+    case CellType::Empty: return "empty";
+    case CellType::Number: return "number";
+    case CellType::Text: return "text";
+    case CellType::Date: return "date";
+    case CellType::DateTime: return "datetime";
+    case CellType::Boolean: return "boolean";
+    }
+    return "unknown";
+}
+
+Cell Cell::number(double value)
+{
+    Cell cell;
+    // No spreadsheet stores an infinity or a NaN; a file that claims one is damaged there.
+    if (!std::isfinite(value))
+        return cell;
+    if (value == 0.0)
+        value = 0.0;  // no "-0"
+    cell.type_ = CellType::Number;
+    cell.value_ = value;
+    return cell;
+}
+
+Cell Cell::text(std::string value)
+{
+    Cell cell;
+    cell.type_ = CellType::Text;
+    cell.value_ = std::move(value);
+    return cell;
+}
+
+Cell Cell::date(sql::DateTime value)
+{
+    Cell cell;
+    cell.type_ = CellType::Date;
+    value.hour = value.minute = value.second = 0;
+    cell.value_ = value;
+    return cell;
+}
+
+Cell Cell::dateTime(sql::DateTime value)
+{
+    Cell cell;
+    cell.type_ = CellType::DateTime;
+    cell.value_ = value;
+    return cell;
+}
+
+Cell Cell::boolean(bool value)
+{
+    Cell cell;
+    cell.type_ = CellType::Boolean;
+    cell.value_ = value;
+    return cell;
+}
+
+double Cell::asNumber() const
+{
+    const double* number = std::get_if<double>(&value_);
+    return number ? *number : 0.0;
+}
+
+const std::string& Cell::asText() const
+{
+    static const std::string none;
+    const std::string* text = std::get_if<std::string>(&value_);
+    return text ? *text : none;
+}
+
+const sql::DateTime& Cell::asDateTime() const
+{
+    static const sql::DateTime none;
+    const sql::DateTime* date = std::get_if<sql::DateTime>(&value_);
+    return date ? *date : none;
+}
+
+bool Cell::asBoolean() const
+{
+    const bool* flag = std::get_if<bool>(&value_);
+    return flag && *flag;
+}
+
+std::string Cell::toText() const
+{
+    switch (type_) {
+    case CellType::Empty: return {};
+    case CellType::Number: {
+        double number = asNumber();
+        if (number == std::floor(number) && std::fabs(number) < 1e21) {
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.0f", number);
+            return digits;
+        }
+        return sql::shortestDecimal(number);
+    }
+    case CellType::Text: return asText();
+    case CellType::Date:
+    case CellType::DateTime: return asDateTime().shortDate();
+    case CellType::Boolean: return asBoolean() ? "1" : "0";
+    }
+    return {};
+}
+
+}  // namespace pensora::workbook

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "workbook/Cell.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pensora::workbook {
+
+// One row of a sheet: its cells from column A through the last one holding a value; every
+// column beyond reads as an empty cell.
+class Row {
+public:
+    Row() = default;
+    explicit Row(std::vector<Cell> cells) : cells_(std::move(cells)) {}
+
+    const Cell& operator[](size_t column) const;
+    size_t size() const { return cells_.size(); }
+    bool isEmpty() const { return cells_.empty(); }
+    const std::vector<Cell>& cells() const { return cells_; }
+    std::vector<Cell>& cells() { return cells_; }
+
+    friend bool operator==(const Row&, const Row&) = default;
+
+private:
+    std::vector<Cell> cells_;
+};
+
+// A sheet as the program reads it: the first row gives the headings, the rows below it are the
+// data, through the last row that holds a value; empty rows in between stay, as empty rows.
+struct Sheet {
+    std::string name;
+    // One heading per column of the sheet's width: the heading cell's text, or "F" and the
+    // column's number (1 for column A) where the heading cell is empty, as the Excel driver
+    // names such fields.
+    std::vector<std::string> headings;
+    std::vector<Row> rows;
+    // Columns from A through the last one that holds a value in any row, the heading row included.
+    size_t width = 0;
+
+    // The column whose heading is exactly this text; the first one when several are.
+    std::optional<size_t> column(std::string_view heading) const;
+    // The column whose heading equals this text without regard to case, as the server matches
+    // column names.
+    std::optional<size_t> columnIgnoringCase(std::string_view heading) const;
+};
+
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace pensora::workbook

@@ -1,0 +1,424 @@
+#include "workbook/XlsxReader.h"
+
+#include "workbook/ExcelDate.h"
+#include "workbook/SheetBuilder.h"
+#include "workbook/WorkbookError.h"
+#include "workbook/ZipArchive.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cstring>
+#include <map>
+
+namespace pensora::workbook {
+
+namespace {
+
+using Kind = WorkbookError::Kind;
+
+constexpr size_t maxRows = 1'048'576;
+constexpr size_t maxColumns = 16'384;
+// Whitespace-only texts are values ("  " is not empty); line ends are normalised as XML wants.
+constexpr unsigned parseOptions =
+    pugi::parse_minimal | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
+bool endsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The element's name without its namespace prefix ("x:row" is "row").
+std::string_view localName(const pugi::xml_node& node)
+{
+    std::string_view name = node.name();
+    size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node child(const pugi::xml_node& node, std::string_view name)
+{
+    for (auto c = node.first_child(); c; c = c.next_sibling())
+        if (localName(c) == name)
+            return c;
+    return {};
+}
+
+pugi::xml_attribute attribute(const pugi::xml_node& node, std::string_view name)
+{
+    for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view full = a.name();
+        size_t colon = full.find(':');
+        if ((colon == std::string_view::npos ? full : full.substr(colon + 1)) == name)
+            return a;
+    }
+    return {};
+}
+
+// A part name relative to the folder of the part that refers to it ("worksheets/sheet1.xml"
+// from "xl/workbook.xml"), or absolute from the package's root ("/xl/worksheets/sheet1.xml").
+std::string resolvePart(const std::string& fromPart, std::string_view target)
+{
+    std::vector<std::string> parts;
+    std::string path;
+    if (!target.empty() && target.front() == '/') {
+        path = std::string(target.substr(1));
+    } else {
+        size_t slash = fromPart.rfind('/');
+        path = (slash == std::string::npos ? std::string() : fromPart.substr(0, slash + 1)) + std::string(target);
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string piece = path.substr(start, end - start);
+        if (piece == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& piece : parts)
+        out += (out.empty() ? "" : "/") + piece;
+    return out;
+}
+
+std::string relationshipsOf(const std::string& part)
+{
+    size_t slash = part.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
+    return folder + "_rels/" + name + ".rels";
+}
+
+// Texts in these files escape characters XML cannot carry as "_xHHHH_".
+std::string unescapeText(std::string_view text)
+{
+    if (text.find("_x") == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
+            unsigned code = 0;
+            auto result = std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
+            if (result.ec == std::errc() && result.ptr == text.data() + i + 6) {
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    out += static_cast<char>(0xE0 | (code >> 12));
+                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                i += 6;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The text of a shared string or inline string: its own <t>, or the <t> of each run; the
+// phonetic guides (<rPh>) are not part of the text.
+std::string richText(const pugi::xml_node& node)
+{
+    std::string out;
+    for (auto c = node.first_child(); c; c = c.next_sibling()) {
+        std::string_view name = localName(c);
+        if (name == "t")
+            out += c.child_value();
+        else if (name == "r")
+            out += child(c, "t").child_value();
+    }
+    return unescapeText(out);
+}
+
+struct Relationship {
+    std::string type;
+    std::string target;
+};
+
+class Package {
+public:
+    Package(std::string_view bytes, const ReadLimits& limits) : zip_(bytes, limits), limits_(limits)
+    {
+        findWorkbook();
+        readWorkbook();
+    }
+
+    std::vector<std::string> sheetNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& sheet : sheets_)
+            names.push_back(sheet.name);
+        return names;
+    }
+
+    Sheet read(std::string_view sheetName)
+    {
+        const SheetEntry* entry = nullptr;
+        for (const auto& sheet : sheets_)
+            if (!entry && equalIgnoringCase(sheet.name, sheetName))
+                entry = &sheet;
+        if (!entry)
+            throw WorkbookError(Kind::NoSuchSheet, std::string(sheetName));
+        readStyles();
+        readSharedStrings();
+        auto xml = zip_.read(entry->part);
+        if (!xml)
+            throw WorkbookError(Kind::Damaged, "the sheet " + entry->name + " is missing from the package");
+        pugi::xml_document document;
+        parse(document, *xml, entry->part);
+        SheetBuilder builder(entry->name, limits_);
+        readCells(child(document.document_element(), "sheetData"), builder);
+        return std::move(builder).finish();
+    }
+
+private:
+    struct SheetEntry {
+        std::string name;
+        std::string part;
+    };
+
+    ZipArchive zip_;
+    const ReadLimits& limits_;
+    std::string workbookPart_;
+    std::map<std::string, Relationship> workbookRelationships_;
+    std::vector<SheetEntry> sheets_;
+    bool date1904_ = false;
+    std::vector<NumberFormat> cellFormats_;
+    std::vector<std::string> sharedStrings_;
+
+    static void parse(pugi::xml_document& document, std::string& xml, const std::string& part)
+    {
+        auto result = document.load_buffer_inplace(xml.data(), xml.size(), parseOptions, pugi::encoding_auto);
+        if (!result)
+            throw WorkbookError(Kind::Damaged,
+                                "the part " + part + " is not well-formed XML (" + result.description() + ")");
+    }
+
+    std::map<std::string, Relationship> relationships(const std::string& part)
+    {
+        std::map<std::string, Relationship> out;
+        std::string name = relationshipsOf(part);
+        auto xml = zip_.read(name);
+        if (!xml)
+            return out;
+        pugi::xml_document document;
+        parse(document, *xml, name);
+        for (auto r = document.document_element().first_child(); r; r = r.next_sibling())
+            if (localName(r) == "Relationship")
+                out[r.attribute("Id").value()] = {r.attribute("Type").value(),
+                                                  resolvePart(part, r.attribute("Target").value())};
+        return out;
+    }
+
+    void findWorkbook()
+    {
+        for (const auto& [id, relationship] : relationships(""))
+            if (endsWith(relationship.type, "/officeDocument"))
+                workbookPart_ = relationship.target;
+        if (workbookPart_.empty())
+            workbookPart_ = "xl/workbook.xml";
+    }
+
+    void readWorkbook()
+    {
+        auto xml = zip_.read(workbookPart_);
+        if (!xml)
+            throw WorkbookError(Kind::NotAWorkbook, "the zip package holds no workbook");
+        pugi::xml_document document;
+        parse(document, *xml, workbookPart_);
+        auto root = document.document_element();
+        if (localName(root) != "workbook")
+            throw WorkbookError(Kind::NotAWorkbook, "the package is a document of another kind");
+        std::string_view date1904 = attribute(child(root, "workbookPr"), "date1904").value();
+        date1904_ = date1904 == "1" || date1904 == "true";
+        workbookRelationships_ = relationships(workbookPart_);
+        for (auto sheet = child(root, "sheets").first_child(); sheet; sheet = sheet.next_sibling()) {
+            if (localName(sheet) != "sheet")
+                continue;
+            auto found = workbookRelationships_.find(attribute(sheet, "id").value());
+            sheets_.push_back({sheet.attribute("name").value(),
+                               found == workbookRelationships_.end() ? std::string() : found->second.target});
+        }
+        if (sheets_.empty())
+            throw WorkbookError(Kind::Damaged, "the workbook lists no sheet");
+    }
+
+    std::string partOfType(std::string_view typeEnd, const std::string& fallback) const
+    {
+        for (const auto& [id, relationship] : workbookRelationships_)
+            if (endsWith(relationship.type, typeEnd))
+                return relationship.target;
+        return fallback;
+    }
+
+    void readStyles()
+    {
+        std::string part = partOfType("/styles", resolvePart(workbookPart_, "styles.xml"));
+        auto xml = zip_.read(part);
+        if (!xml)
+            return;
+        pugi::xml_document document;
+        parse(document, *xml, part);
+        auto root = document.document_element();
+        std::map<unsigned, NumberFormat> custom;
+        for (auto format = child(root, "numFmts").first_child(); format; format = format.next_sibling())
+            custom[format.attribute("numFmtId").as_uint()] = classifyFormatCode(format.attribute("formatCode").value());
+        for (auto xf = child(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
+            if (localName(xf) != "xf")
+                continue;
+            unsigned id = xf.attribute("numFmtId").as_uint();
+            auto found = custom.find(id);
+            cellFormats_.push_back(found != custom.end() ? found->second : classifyBuiltInFormat(id));
+        }
+    }
+
+    void readSharedStrings()
+    {
+        std::string part = partOfType("/sharedStrings", resolvePart(workbookPart_, "sharedStrings.xml"));
+        auto xml = zip_.read(part);
+        if (!xml)
+            return;
+        pugi::xml_document document;
+        parse(document, *xml, part);
+        for (auto item = document.document_element().first_child(); item; item = item.next_sibling())
+            if (localName(item) == "si")
+                sharedStrings_.push_back(richText(item));
+    }
+
+    // "B7" gives column 1 and row 6; the row part may be missing ("B").
+    static bool readReference(std::string_view reference, size_t& row, size_t& column)
+    {
+        size_t i = 0, letters = 0;
+        while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z') {
+            letters = letters * 26 + static_cast<size_t>(reference[i] - 'A' + 1);
+            if (letters > maxColumns)
+                return false;
+            ++i;
+        }
+        if (letters == 0)
+            return false;
+        column = letters - 1;
+        if (i == reference.size())
+            return true;
+        size_t number = 0;
+        auto result = std::from_chars(reference.data() + i, reference.data() + reference.size(), number);
+        if (result.ec != std::errc() || result.ptr != reference.data() + reference.size() || number == 0 ||
+            number > maxRows)
+            return false;
+        row = number - 1;
+        return true;
+    }
+
+    static double readNumber(std::string_view text, std::string_view reference)
+    {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t'))
+            text.remove_prefix(1);
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1);
+        double value = 0;
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (result.ec != std::errc() || text.empty())
+            throw WorkbookError(Kind::Damaged, "the cell " + std::string(reference) + " holds a number that is none");
+        return value;
+    }
+
+    NumberFormat formatOf(const pugi::xml_node& cell) const
+    {
+        auto style = cell.attribute("s");
+        if (!style)
+            return NumberFormat::Number;
+        unsigned index = style.as_uint();
+        return index < cellFormats_.size() ? cellFormats_[index] : NumberFormat::Number;
+    }
+
+    Cell cellOf(const pugi::xml_node& cell, std::string_view reference) const
+    {
+        std::string_view type = cell.attribute("t").value();
+        if (type == "inlineStr")
+            return Cell::text(richText(child(cell, "is")));
+        auto value = child(cell, "v");
+        if (!value)
+            return Cell();
+        std::string_view text = value.child_value();
+        if (type == "s") {
+            size_t index = 0;
+            auto result = std::from_chars(text.data(), text.data() + text.size(), index);
+            if (result.ec != std::errc() || index >= sharedStrings_.size())
+                throw WorkbookError(Kind::Damaged,
+                                    "the cell " + std::string(reference) + " refers to a text the workbook lacks");
+            return Cell::text(sharedStrings_[index]);
+        }
+        if (type == "str")
+            return Cell::text(unescapeText(text));
+        if (type == "b")
+            return Cell::boolean(text == "1" || text == "true");
+        if (type == "e")
+            return Cell();
+        if (type == "d") {
+            auto date = sql::DateTime::parse(text);
+            if (!date)
+                return Cell::text(std::string(text));
+            return formatOf(cell) == NumberFormat::Date ? Cell::date(*date) : Cell::dateTime(*date);
+        }
+        if (text.empty())
+            return Cell();
+        return ExcelDate::cell(readNumber(text, reference), formatOf(cell), date1904_);
+    }
+
+    void readCells(const pugi::xml_node& sheetData, SheetBuilder& builder) const
+    {
+        size_t nextRow = 0;
+        for (auto row = sheetData.first_child(); row; row = row.next_sibling()) {
+            if (localName(row) != "row")
+                continue;
+            size_t rowIndex = nextRow;
+            if (auto r = row.attribute("r")) {
+                size_t number = r.as_ullong();
+                if (number == 0 || number > maxRows)
+                    throw WorkbookError(Kind::Damaged, std::string("a row has the number ") + r.value());
+                rowIndex = number - 1;
+            }
+            if (rowIndex >= maxRows)
+                throw WorkbookError(Kind::Damaged, "the sheet has more rows than a workbook can");
+            nextRow = rowIndex + 1;
+            size_t nextColumn = 0;
+            for (auto cell = row.first_child(); cell; cell = cell.next_sibling()) {
+                if (localName(cell) != "c")
+                    continue;
+                size_t cellRow = rowIndex, column = nextColumn;
+                std::string_view reference = cell.attribute("r").value();
+                if (!reference.empty() && !readReference(reference, cellRow, column))
+                    throw WorkbookError(Kind::Damaged, "a cell has the reference " + std::string(reference));
+                if (column >= maxColumns)
+                    throw WorkbookError(Kind::Damaged, "a row has more cells than a workbook can");
+                nextColumn = column + 1;
+                builder.set(rowIndex, column, cellOf(cell, reference));
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> XlsxReader::sheetNames(std::string_view bytes, const ReadLimits& limits)
+{
+    return Package(bytes, limits).sheetNames();
+}
+
+Sheet XlsxReader::read(std::string_view bytes, std::string_view sheetName, const ReadLimits& limits)
+{
+    return Package(bytes, limits).read(sheetName);
+}
+
+}  // namespace pensora::workbook

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "workbook/ReadLimits.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct zip;
+
+namespace pensora::workbook {
+
+// A zip package held in memory (an .xlsx workbook), read part by part through libzip. Each
+// part is read only up to the limits, whatever sizes the package claims, so that a small
+// package cannot unpack into an unbounded amount of memory. Throws WorkbookError.
+class ZipArchive {
+public:
+    ZipArchive(std::string_view bytes, const ReadLimits& limits);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // The part of this name (compared without regard to case, as package part names are),
+    // or nothing when the package has no such part.
+    std::optional<std::string> read(const std::string& name);
+
+private:
+    zip* archive_ = nullptr;
+    const ReadLimits& limits_;
+    std::uint64_t bytesRead_ = 0;
+};
+
+}  // namespace pensora::workbook
