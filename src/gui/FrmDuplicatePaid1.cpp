@@ -1,0 +1,43 @@
+#include "gui/FrmDuplicatePaid1.h"
+
+#include "ui_FrmDuplicatePaid1.h"
+
+#include "reports/DuplicatesReport.h"
+
+namespace pensora::gui {
+
+FrmDuplicatePaid1::FrmDuplicatePaid1(std::function<sql::Connection&()> server, app::Operator& person,
+                                     QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::FrmDuplicatePaid1>()), server_(std::move(server)), operator_(person)
+{
+    ui_->setupUi(this);
+    connect(ui_->CmdOk, &QPushButton::clicked, this, &FrmDuplicatePaid1::runSearch);
+    connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+FrmDuplicatePaid1::~FrmDuplicatePaid1() = default;
+
+void FrmDuplicatePaid1::runSearch()
+{
+    using reports::DuplicateSearch;
+    DuplicateSearch search = ui_->option1->isChecked()   ? DuplicateSearch::AccountNumber
+                             : ui_->option2->isChecked() ? DuplicateSearch::Jobcard
+                             : ui_->option3->isChecked() ? DuplicateSearch::HolderName
+                                                         : DuplicateSearch::None;
+    ui_->Label1->setText("Processing please wait...");
+    setEnabled(false);
+    bool failed = true;
+    try {
+        reports::DuplicatesReport report(server_(), operator_);
+        report.run(search);
+        failed = report.failed();
+    } catch (const std::exception& error) {  // the server could not be reached
+        operator_.alert(error.what(), "KX - Utility");
+    }
+    setEnabled(true);
+    ui_->Label1->clear();
+    if (!failed)
+        accept();
+}
+
+}  // namespace pensora::gui

@@ -1,0 +1,132 @@
+#include "sql/EmbeddedResultSet.h"
+
+#include "sql/ColumnType.h"
+#include "sql/SqlError.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace pensora::sql {
+
+namespace {
+
+ValueType declaredType(const char* declaration)
+{
+    if (!declaration)
+        return ValueType::Null;
+    std::string text(declaration);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto type = ColumnType::fromDeclaration(text);
+    return type ? type->valueType() : ValueType::Null;
+}
+
+}  // namespace
+
+EmbeddedResultSet::EmbeddedResultSet(SqliteStatement statement, ErrorHandler fail)
+    : statement_(std::move(statement)), fail_(std::move(fail))
+{
+    int count = sqlite3_column_count(statement_.get());
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement_.get(), i);
+        declared_.push_back(declaredType(sqlite3_column_decltype(statement_.get(), i)));
+        columns_.push_back({name ? name : "", declared_.back()});
+    }
+    step();
+    empty_ = atEnd_;
+    for (int i = 0; i < count; ++i) {
+        if (columns_[static_cast<size_t>(i)].type != ValueType::Null)
+            continue;
+        ValueType seen = atEnd_ ? ValueType::Null : row_[static_cast<size_t>(i)].type();
+        columns_[static_cast<size_t>(i)].type = seen == ValueType::Null ? ValueType::Text : seen;
+    }
+}
+
+EmbeddedResultSet::EmbeddedResultSet(std::vector<Column> columns) : columns_(std::move(columns)) {}
+
+void EmbeddedResultSet::next()
+{
+    if (!atEnd_)
+        step();
+}
+
+const Value& EmbeddedResultSet::value(size_t column) const
+{
+    if (atEnd_)
+        throw SqlError("Either BOF or EOF is True, or the current record has been deleted.");
+    if (column >= row_.size())
+        throw SqlError("Item cannot be found in the collection: column " + std::to_string(column) + ".");
+    return row_[column];
+}
+
+void EmbeddedResultSet::step()
+{
+    int result = sqlite3_step(statement_.get());
+    if (result == SQLITE_ROW) {
+        atEnd_ = false;
+        readRow();
+        return;
+    }
+    atEnd_ = true;
+    row_.clear();
+    if (result != SQLITE_DONE) {
+        std::string message = sqlite3_errmsg(sqlite3_db_handle(statement_.get()));
+        statement_.reset();
+        fail_(message);
+    }
+    statement_.reset();  // the statement is done: release SQLite's read lock at once
+}
+
+void EmbeddedResultSet::readRow()
+{
+    row_.resize(declared_.size());
+    for (size_t i = 0; i < declared_.size(); ++i)
+        row_[i] = readValue(static_cast<int>(i));
+}
+
+Value EmbeddedResultSet::readValue(int column) const
+{
+    sqlite3_stmt* statement = statement_.get();
+    int stored = sqlite3_column_type(statement, column);
+    if (stored == SQLITE_NULL)
+        return Value();
+    auto text = [&] {
+        const unsigned char* data = sqlite3_column_text(statement, column);
+        return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+    };
+    switch (declared_[static_cast<size_t>(column)]) {
+    case ValueType::DateTime: {
+        std::string raw = text();
+        if (auto moment = DateTime::parse(raw))
+            return Value(*moment);
+        return Value(std::move(raw));
+    }
+    case ValueType::Text:
+        return Value(text());
+    case ValueType::Integer:
+        if (stored == SQLITE_INTEGER)
+            return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+        if (stored == SQLITE_FLOAT) {
+            double number = sqlite3_column_double(statement, column);
+            if (number == std::trunc(number))
+                return Value(static_cast<std::int64_t>(number));
+            return Value(number);
+        }
+        return Value(text());
+    case ValueType::Decimal:
+        if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT)
+            return Value(sqlite3_column_double(statement, column));
+        return Value(text());
+    case ValueType::Null:
+        break;
+    }
+    switch (stored) {
+    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT: return Value(sqlite3_column_double(statement, column));
+    default: return Value(text());
+    }
+}
+
+}  // namespace pensora::sql

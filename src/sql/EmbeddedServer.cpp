@@ -1,0 +1,228 @@
+#include "sql/EmbeddedServer.h"
+
+#include "sql/EmbeddedResultSet.h"
+#include "sql/ServerCatalogue.h"
+#include "sql/ServerFunctions.h"
+#include "sql/ServerMessages.h"
+#include "sql/SqlError.h"
+#include "sql/SqlTokenizer.h"
+#include "sql/SqliteHandle.h"
+#include "sql/StatementPlan.h"
+#include "sql/StatementRewriter.h"
+#include "sql/UnsupportedStatement.h"
+
+#include <sqlite3.h>
+
+namespace pensora::sql {
+
+namespace {
+
+constexpr size_t cacheLimit = 4096;
+
+// The statements of a text, split at the semicolons outside parentheses; empty ones dropped.
+std::vector<std::pair<size_t, size_t>> statementRanges(const std::vector<SqlToken>& tokens)
+{
+    std::vector<std::pair<size_t, size_t>> ranges;
+    size_t begin = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= tokens.size(); ++i) {
+        if (i < tokens.size()) {
+            if (tokens[i].isSymbol("("))
+                ++depth;
+            else if (tokens[i].isSymbol(")"))
+                --depth;
+            if (!(depth == 0 && tokens[i].isSymbol(";")))
+                continue;
+        }
+        if (i > begin)
+            ranges.emplace_back(begin, i);
+        begin = i + 1;
+    }
+    return ranges;
+}
+
+}  // namespace
+
+struct EmbeddedServer::Outcome {
+    long long rows = -1;
+    std::unique_ptr<ResultSet> result;
+};
+
+EmbeddedServer::EmbeddedServer(std::filesystem::path file) : file_(std::move(file)) {}
+
+EmbeddedServer::~EmbeddedServer() = default;
+
+std::unique_ptr<EmbeddedServer> EmbeddedServer::open(const std::filesystem::path& file)
+{
+    std::unique_ptr<EmbeddedServer> server(new EmbeddedServer(file));
+    server->sqlite_ = std::make_unique<SqliteHandle>(file);
+    ServerFunctions::registerOn(server->sqlite_->get());
+    server->sqlite_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF;");
+    sqlite3_busy_timeout(server->sqlite_->get(), 5000);
+    server->catalogue_ = std::make_unique<ServerCatalogue>(*server->sqlite_);
+    server->rewriter_ = std::make_unique<StatementRewriter>(*server->catalogue_);
+    server->sqlite_->exec("BEGIN IMMEDIATE");
+    try {
+        server->catalogue_->initialise();
+        server->sqlite_->exec("COMMIT");
+    } catch (...) {
+        server->sqlite_->exec("ROLLBACK");
+        throw;
+    }
+    return server;
+}
+
+void EmbeddedServer::beginTransaction()
+{
+    if (inTransaction_)
+        throw SqlError("A transaction is already open on this connection.");
+    sqlite_->exec("BEGIN");
+    inTransaction_ = true;
+}
+
+void EmbeddedServer::commit()
+{
+    if (!inTransaction_)
+        throw SqlError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+    sqlite_->exec("COMMIT");
+    inTransaction_ = false;
+}
+
+void EmbeddedServer::rollback()
+{
+    if (!inTransaction_)
+        throw SqlError("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+    inTransaction_ = false;
+    catalogue_->forget();
+    sqlite_->exec("ROLLBACK");
+}
+
+long long EmbeddedServer::doExecute(std::string_view statement) { return run(statement, false).rows; }
+
+std::unique_ptr<ResultSet> EmbeddedServer::doQuery(std::string_view statement)
+{
+    Outcome outcome = run(statement, true);
+    if (!outcome.result)
+        return std::make_unique<EmbeddedResultSet>(std::vector<Column>{});
+    return std::move(outcome.result);
+}
+
+EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuery)
+{
+    std::vector<SqlToken> tokens;
+    try {
+        tokens = SqlTokenizer::tokenize(text);
+    } catch (const SqlError& error) {
+        throw SqlError(error.message(), std::string(text));
+    }
+    auto ranges = statementRanges(tokens);
+    Outcome outcome;
+    std::shared_ptr<const StatementPlan> lastQuery;
+    bool inSavepoint = false;
+    auto failed = [&](const std::string& message) {
+        if (inSavepoint)
+            rollbackToSavepoint();
+        else
+            catalogue_->forget();
+        return SqlError(message, std::string(text));
+    };
+    try {
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            auto plan = planFor(tokens, ranges[i].first, ranges[i].second, ranges.size() == 1 ? text : "");
+            if (plan->kind == StatementPlan::Kind::Query && i + 1 == ranges.size()) {
+                lastQuery = plan;
+                break;
+            }
+            if (!inSavepoint) {
+                savepoint();
+                inSavepoint = true;
+            }
+            if (plan->kind == StatementPlan::Kind::Schema) {
+                plan->changeSchema();
+                outcome.rows = -1;
+            } else {
+                outcome.rows = runAction(*plan);
+            }
+        }
+        if (inSavepoint)
+            release();
+    } catch (const UnsupportedStatement& unsupported) {
+        throw failed("The embedded server cannot run this statement (" + std::string(unsupported.what()) +
+                     "): " + std::string(text));
+    } catch (const SqlError& error) {
+        throw failed(ServerMessages::fromSqlite(error.message(), *catalogue_));
+    } catch (...) {
+        if (inSavepoint)
+            rollbackToSavepoint();
+        throw;
+    }
+    if (lastQuery) {
+        std::string statement(text);
+        SqliteStatement prepared;
+        try {
+            prepared = sqlite_->prepare(lastQuery->sqlite);
+        } catch (const SqlError& error) {
+            fail(error.message(), text);
+        }
+        auto result = std::make_unique<EmbeddedResultSet>(
+            std::move(prepared), [this, statement](const std::string& message) { fail(message, statement); });
+        if (keepQuery)
+            outcome.result = std::move(result);
+        else
+            while (!result->atEnd())
+                result->next();
+    }
+    return outcome;
+}
+
+std::shared_ptr<const StatementPlan> EmbeddedServer::planFor(const std::vector<SqlToken>& tokens, size_t begin,
+                                                             size_t end, std::string_view cacheKey)
+{
+    if (catalogue_->generation() != cacheGeneration_ || cache_.size() >= cacheLimit) {
+        cache_.clear();
+        cacheGeneration_ = catalogue_->generation();
+    }
+    if (!cacheKey.empty()) {
+        auto found = cache_.find(std::string(cacheKey));
+        if (found != cache_.end())
+            return found->second;
+    }
+    auto plan = std::make_shared<const StatementPlan>(rewriter_->plan(tokens, begin, end));
+    if (!cacheKey.empty() && plan->kind != StatementPlan::Kind::Schema)
+        cache_.emplace(std::string(cacheKey), plan);
+    return plan;
+}
+
+long long EmbeddedServer::runAction(const StatementPlan& plan)
+{
+    SqliteStatement statement = sqlite_->prepare(plan.sqlite);
+    int result;
+    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    }
+    if (result != SQLITE_DONE)
+        throw SqlError(sqlite_->lastError(), plan.sqlite);
+    if (plan.kind == StatementPlan::Kind::Query || !plan.countsRows)
+        return -1;
+    return sqlite3_changes64(sqlite_->get());
+}
+
+void EmbeddedServer::fail(const std::string& sqliteMessage, std::string_view statement) const
+{
+    throw SqlError(ServerMessages::fromSqlite(sqliteMessage, *catalogue_), std::string(statement));
+}
+
+void EmbeddedServer::savepoint() { sqlite_->exec("SAVEPOINT sb_statement"); }
+
+void EmbeddedServer::release() { sqlite_->exec("RELEASE sb_statement"); }
+
+void EmbeddedServer::rollbackToSavepoint()
+{
+    catalogue_->forget();
+    try {
+        sqlite_->exec("ROLLBACK TO sb_statement; RELEASE sb_statement");
+    } catch (const SqlError&) {
+        // Nothing more can be undone; the original failure is what the caller needs to see.
+    }
+}
+
+}  // namespace pensora::sql

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "sql/Connection.h"
+#include "sql/SqlToken.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pensora::sql {
+
+class SqliteHandle;
+class ServerCatalogue;
+class StatementRewriter;
+struct StatementPlan;
+
+// The savings-bank server as one SQLite file: every database of the server lives in it, and the
+// T-SQL this program sends is rewritten for SQLite, with SQL Server's comparisons, conversions,
+// functions and catalogue emulated. Each statement takes effect by itself; a statement that
+// fails changes nothing.
+class EmbeddedServer : public Connection {
+public:
+    // Opens the server kept in `file`, creating it (with database master) when it is missing.
+    static std::unique_ptr<EmbeddedServer> open(const std::filesystem::path& file);
+    ~EmbeddedServer() override;
+
+    const std::filesystem::path& file() const { return file_; }
+
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+
+protected:
+    long long doExecute(std::string_view statement) override;
+    std::unique_ptr<ResultSet> doQuery(std::string_view statement) override;
+
+private:
+    explicit EmbeddedServer(std::filesystem::path file);
+
+    struct Outcome;
+    // Runs every statement of the text inside one savepoint; the last query stays open when
+    // `keepQuery` is set.
+    Outcome run(std::string_view text, bool keepQuery);
+    // The plan of tokens [begin, end); cached under cacheKey unless it is empty.
+    std::shared_ptr<const StatementPlan> planFor(const std::vector<SqlToken>& tokens, size_t begin, size_t end,
+                                                 std::string_view cacheKey);
+    long long runAction(const StatementPlan& plan);
+    [[noreturn]] void fail(const std::string& sqliteMessage, std::string_view statement) const;
+    void savepoint();
+    void release();
+    void rollbackToSavepoint();
+
+    std::filesystem::path file_;
+    std::unique_ptr<SqliteHandle> sqlite_;
+    std::unique_ptr<ServerCatalogue> catalogue_;
+    std::unique_ptr<StatementRewriter> rewriter_;
+    // Rewritten statements by their text, valid for one generation of the catalogue.
+    std::unordered_map<std::string, std::shared_ptr<const StatementPlan>> cache_;
+    unsigned long long cacheGeneration_ = 0;
+    bool inTransaction_ = false;
+};
+
+}  // namespace pensora::sql

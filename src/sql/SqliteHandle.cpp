@@ -1,0 +1,64 @@
+#include "sql/SqliteHandle.h"
+
+#include "sql/SqlError.h"
+
+#include <sqlite3.h>
+
+namespace pensora::sql {
+
+namespace {
+
+std::string delimited(std::string_view text, char quote)
+{
+    std::string out(1, quote);
+    for (char c : text) {
+        out += c;
+        if (c == quote)
+            out += quote;
+    }
+    out += quote;
+    return out;
+}
+
+}  // namespace
+
+std::string sqliteIdentifier(std::string_view name) { return delimited(name, '"'); }
+std::string sqliteLiteral(std::string_view text) { return delimited(text, '\''); }
+
+void SqliteStatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+SqliteHandle::SqliteHandle(const std::filesystem::path& file)
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &handle_, flags, nullptr) != SQLITE_OK) {
+        std::string message = handle_ ? sqlite3_errmsg(handle_) : "out of memory";
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        throw SqlError("Cannot open the embedded server file " + file.string() + ": " + message);
+    }
+    sqlite3_extended_result_codes(handle_, 0);
+}
+
+SqliteHandle::~SqliteHandle() { sqlite3_close_v2(handle_); }
+
+void SqliteHandle::exec(const std::string& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : lastError();
+        sqlite3_free(error);
+        throw SqlError(message, sql);
+    }
+}
+
+SqliteStatement SqliteHandle::prepare(std::string_view sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
+        throw SqlError(lastError(), std::string(sql));
+    return SqliteStatement(statement);
+}
+
+std::string SqliteHandle::lastError() const { return sqlite3_errmsg(handle_); }
+
+}  // namespace pensora::sql

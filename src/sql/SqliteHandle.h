@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pensora::sql {
+
+struct SqliteStatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const;
+};
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteStatementFinalizer>;
+
+// "name" with inner double quotes doubled: any name as one SQLite identifier.
+std::string sqliteIdentifier(std::string_view name);
+// 'text' with inner single quotes doubled.
+std::string sqliteLiteral(std::string_view text);
+
+// An open SQLite database file; failures come back as SqlError carrying SQLite's message.
+class SqliteHandle {
+public:
+    explicit SqliteHandle(const std::filesystem::path& file);
+    ~SqliteHandle();
+    SqliteHandle(const SqliteHandle&) = delete;
+    SqliteHandle& operator=(const SqliteHandle&) = delete;
+
+    sqlite3* get() const { return handle_; }
+    // Runs statements that return no rows.
+    void exec(const std::string& sql);
+    SqliteStatement prepare(std::string_view sql);
+    std::string lastError() const;
+
+private:
+    sqlite3* handle_ = nullptr;
+};
+
+}  // namespace pensora::sql

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace pensora::sql {
+
+// What the embedded server does for one T-SQL statement: run a SQLite statement (a query or an
+// action), or change the catalogue through a schema action.
+struct StatementPlan {
+    enum class Kind { Query, Action, Schema };
+
+    Kind kind = Kind::Query;
+    std::string sqlite;                // Query and Action
+    bool countsRows = true;            // Action: SQLite's change count is the rows affected
+    std::function<void()> changeSchema;  // Schema
+};
+
+}  // namespace pensora::sql

@@ -1,0 +1,644 @@
+#include "sql/StatementRewriter.h"
+
+#include "sql/ServerCatalogue.h"
+#include "sql/SqlError.h"
+#include "sql/SqliteHandle.h"
+#include "sql/TokenCursor.h"
+#include "sql/UnsupportedStatement.h"
+
+#include <charconv>
+
+namespace pensora::sql {
+
+namespace {
+
+// The name a source of INSERT ... SELECT goes by while its values are converted into the target.
+constexpr const char* insertSource = "sb_source";
+
+std::string joinedTokens(const TokenCursor& cursor, size_t begin, size_t end)
+{
+    std::string text;
+    for (size_t i = begin; i < end && i < cursor.end(); ++i)
+        text += cursor.tokens()[i].text;
+    return text;
+}
+
+void expectEnd(const TokenCursor& cursor, const char* what)
+{
+    if (!cursor.atEnd())
+        throw UnsupportedStatement(std::string("unexpected '") + cursor.peek().text + "' after " + what);
+}
+
+std::string takeName(TokenCursor& cursor, const char* what)
+{
+    if (!cursor.peek().isName())
+        throw UnsupportedStatement(std::string("a name is missing for ") + what);
+    return cursor.take().text;
+}
+
+std::optional<int> typeArgument(const SqlToken& token)
+{
+    if (token.isKeyword("max"))
+        return -1;
+    if (token.kind != SqlToken::Kind::Number)
+        return std::nullopt;
+    int value = 0;
+    auto [end, error] = std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
+    if (error != std::errc() || end != token.text.data() + token.text.size())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+StatementRewriter::StatementRewriter(ServerCatalogue& catalogue) : catalogue_(catalogue), tokens_(catalogue) {}
+
+const std::vector<StatementRewriter::Rule>& StatementRewriter::rules()
+{
+    static const std::vector<Rule> table = {
+        {{"select"}, &StatementRewriter::select},
+        {{"with"}, &StatementRewriter::select},
+        {{"("}, &StatementRewriter::select},
+        {{"insert"}, &StatementRewriter::insert},
+        {{"update"}, &StatementRewriter::update},
+        {{"delete"}, &StatementRewriter::deleteRows},
+        {{"truncate", "table"}, &StatementRewriter::truncateTable},
+        {{"create", "database"}, &StatementRewriter::createDatabase},
+        {{"drop", "database"}, &StatementRewriter::dropDatabase},
+        {{"create", "table"}, &StatementRewriter::createTable},
+        {{"drop", "table"}, &StatementRewriter::dropTable},
+        {{"alter", "table"}, &StatementRewriter::alterTable},
+        {{"create", "index"}, &StatementRewriter::createIndex},
+        {{"create", "unique"}, &StatementRewriter::createIndex},
+        {{"create", "clustered"}, &StatementRewriter::createIndex},
+        {{"create", "nonclustered"}, &StatementRewriter::createIndex},
+        {{"drop", "index"}, &StatementRewriter::dropIndex},
+    };
+    return table;
+}
+
+StatementPlan StatementRewriter::plan(const std::vector<SqlToken>& tokens, size_t begin, size_t end)
+{
+    for (const auto& rule : rules()) {
+        bool matches = true;
+        for (size_t i = 0; i < rule.leadingWords.size() && matches; ++i) {
+            const SqlToken& token = begin + i < end ? tokens[begin + i] : SqlToken{};
+            matches = token.isKeyword(rule.leadingWords[i]) || token.isSymbol(rule.leadingWords[i]);
+        }
+        if (matches) {
+            TokenCursor cursor(tokens, begin, end);
+            return (this->*rule.handler)(cursor);
+        }
+    }
+    throw UnsupportedStatement("no rule for its first word");
+}
+
+std::string StatementRewriter::expression(TokenCursor& cursor, size_t end)
+{
+    std::string out;
+    tokens_.rewrite(cursor.tokens(), cursor.position(), end, out);
+    cursor.seek(end);
+    return out;
+}
+
+ObjectName StatementRewriter::readName(TokenCursor& cursor)
+{
+    size_t position = cursor.position();
+    auto name = TokenRewriter::readObjectName(cursor.tokens(), position, cursor.end());
+    if (!name)
+        throw UnsupportedStatement("a table name is missing");
+    cursor.seek(position);
+    return *name;
+}
+
+const TableInfo& StatementRewriter::existingTable(const ObjectName& name)
+{
+    const TableInfo* table = catalogue_.findTable(name.sqliteName());
+    if (!table)
+        throw SqlError("Invalid object name '" + name.written + "'.");
+    return *table;
+}
+
+// ---- queries and data changes -------------------------------------------------------------
+
+StatementPlan StatementRewriter::select(TokenCursor& cursor)
+{
+    if (cursor.findTopLevel({"into"}) != cursor.end())
+        throw UnsupportedStatement("SELECT ... INTO");
+    std::string limit;
+    if (cursor.peekKeyword("select")) {
+        size_t topAt = cursor.peekKeyword("top", 1) ? 1 : cursor.peekKeyword("distinct", 1) && cursor.peekKeyword("top", 2) ? 2 : 0;
+        if (topAt) {
+            bool parenthesised = cursor.peek(topAt + 1).isSymbol("(");
+            const SqlToken& count = cursor.peek(topAt + 1 + (parenthesised ? 1 : 0));
+            if (count.kind != SqlToken::Kind::Number)
+                throw UnsupportedStatement("TOP needs a number");
+            limit = " LIMIT " + count.text;
+            std::string head;
+            tokens_.rewrite(cursor.tokens(), cursor.position(), cursor.position() + topAt, head);
+            cursor.seek(cursor.position() + topAt + 2 + (parenthesised ? 2 : 0));
+            StatementPlan plan;
+            plan.sqlite = head + " " + expression(cursor, cursor.end()) + limit;
+            return plan;
+        }
+    }
+    StatementPlan plan;
+    plan.sqlite = expression(cursor, cursor.end());
+    return plan;
+}
+
+StatementPlan StatementRewriter::insert(TokenCursor& cursor)
+{
+    cursor.takeKeyword("insert");
+    cursor.takeKeyword("into");
+    ObjectName name = readName(cursor);
+    const TableInfo& table = existingTable(name);
+    std::string target = sqliteIdentifier(table.sqliteName);
+
+    std::vector<size_t> columns;
+    bool listed = cursor.peek().isSymbol("(") && !cursor.peekKeyword("select", 1) && !cursor.peekKeyword("with", 1);
+    if (listed) {
+        size_t close = cursor.matchingParenthesis(cursor.position());
+        cursor.take();
+        while (cursor.position() < close) {
+            std::string column = takeName(cursor, "a column of INSERT");
+            while (cursor.takeSymbol(".") && cursor.peek().isName())
+                column = cursor.take().text;
+            auto index = table.columnIndex(column);
+            if (!index)
+                throw SqlError("Invalid column name '" + column + "'.");
+            columns.push_back(*index);
+            if (!cursor.takeSymbol(",") && cursor.position() != close)
+                throw UnsupportedStatement("a column list of INSERT");
+        }
+        cursor.seek(close + 1);
+    } else {
+        for (size_t i = 0; i < table.columns.size(); ++i)
+            columns.push_back(i);
+    }
+    std::string targetList;
+    for (size_t i = 0; i < columns.size(); ++i)
+        targetList += (i ? "," : "") + sqliteIdentifier(table.columns[columns[i]].name);
+
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Action;
+    if (cursor.takeKeyword("values")) {
+        std::string rows;
+        while (cursor.peek().isSymbol("(")) {
+            size_t close = cursor.matchingParenthesis(cursor.position());
+            cursor.take();
+            std::vector<std::string> values;
+            while (cursor.position() < close) {
+                TokenCursor rest(cursor.tokens(), cursor.position(), close);
+                size_t comma = rest.findTopLevel({","});
+                values.push_back(expression(cursor, comma));
+                cursor.takeSymbol(",");
+            }
+            cursor.seek(close + 1);
+            if (values.size() != columns.size()) {
+                if (!listed)
+                    throw SqlError("Column name or number of supplied values does not match table definition.");
+                throw SqlError(std::string("There are ") + (values.size() > columns.size() ? "fewer" : "more") +
+                               " columns in the INSERT statement than values specified in the VALUES clause. "
+                               "The number of values in the VALUES clause must match the number of columns "
+                               "specified in the INSERT statement.");
+            }
+            std::string row;
+            for (size_t i = 0; i < values.size(); ++i)
+                row += (i ? "," : "") + table.columns[columns[i]].type.conversion(values[i]);
+            rows += (rows.empty() ? "(" : ",(") + row + ")";
+            cursor.takeSymbol(",");
+        }
+        expectEnd(cursor, "the VALUES of INSERT");
+        plan.sqlite = "INSERT INTO " + target + " (" + targetList + ") VALUES " + rows;
+        return plan;
+    }
+    if (cursor.peekKeyword("default") && cursor.peekKeyword("values", 1)) {
+        plan.sqlite = "INSERT INTO " + target + " DEFAULT VALUES";
+        return plan;
+    }
+    if (!cursor.peekKeyword("select") && !cursor.peekKeyword("with") && !cursor.peek().isSymbol("("))
+        throw UnsupportedStatement("INSERT takes VALUES or a query");
+    TokenCursor source(cursor.tokens(), cursor.position(), cursor.end());
+    std::string query = select(source).sqlite;
+    std::string names, conversions;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        std::string column = "c" + std::to_string(i + 1);
+        names += (i ? "," : "") + column;
+        conversions += (i ? "," : "") + table.columns[columns[i]].type.conversion(column);
+    }
+    plan.sqlite = std::string("WITH ") + insertSource + "(" + names + ") AS (" + query + ") INSERT INTO " + target +
+                  " (" + targetList + ") SELECT " + conversions + " FROM " + insertSource;
+    return plan;
+}
+
+StatementPlan StatementRewriter::update(TokenCursor& cursor)
+{
+    cursor.takeKeyword("update");
+    ObjectName name = readName(cursor);
+    const TableInfo& table = existingTable(name);
+    if (!cursor.takeKeyword("set"))
+        throw UnsupportedStatement("UPDATE needs SET");
+    std::string assignments;
+    while (true) {
+        std::string column = takeName(cursor, "a column of UPDATE");
+        while (cursor.takeSymbol(".") && cursor.peek().isName())
+            column = cursor.take().text;
+        auto index = table.columnIndex(column);
+        if (!index)
+            throw SqlError("Invalid column name '" + column + "'.");
+        if (!cursor.takeSymbol("="))
+            throw UnsupportedStatement("UPDATE assigns with '='");
+        size_t stop = cursor.findTopLevel({",", "from", "where"});
+        const ColumnInfo& target = table.columns[*index];
+        assignments += (assignments.empty() ? "" : ", ") + sqliteIdentifier(target.name) + " = " +
+                       target.type.conversion(expression(cursor, stop));
+        if (!cursor.takeSymbol(","))
+            break;
+    }
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Action;
+    plan.sqlite = "UPDATE " + sqliteIdentifier(table.sqliteName) + " SET " + assignments;
+    if (!cursor.atEnd())
+        plan.sqlite += " " + expression(cursor, cursor.end());
+    return plan;
+}
+
+StatementPlan StatementRewriter::deleteRows(TokenCursor& cursor)
+{
+    cursor.takeKeyword("delete");
+    cursor.takeKeyword("from");  // T-SQL lets FROM out
+    ObjectName name = readName(cursor);
+    const TableInfo& table = existingTable(name);
+    if (!cursor.atEnd() && !cursor.peekKeyword("where"))
+        throw UnsupportedStatement("DELETE takes one table and a WHERE clause");
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Action;
+    plan.sqlite = "DELETE FROM " + sqliteIdentifier(table.sqliteName);
+    if (!cursor.atEnd())
+        plan.sqlite += " " + expression(cursor, cursor.end());
+    return plan;
+}
+
+StatementPlan StatementRewriter::truncateTable(TokenCursor& cursor)
+{
+    cursor.takeKeyword("truncate");
+    cursor.takeKeyword("table");
+    ObjectName name = readName(cursor);
+    expectEnd(cursor, "TRUNCATE TABLE");
+    const TableInfo* table = catalogue_.findTable(name.sqliteName());
+    if (!table)
+        throw SqlError("Cannot find the object \"" + name.written +
+                       "\" because it does not exist or you do not have permissions.");
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Action;
+    plan.countsRows = false;
+    plan.sqlite = "DELETE FROM " + sqliteIdentifier(table->sqliteName);
+    return plan;
+}
+
+// ---- databases ----------------------------------------------------------------------------
+
+StatementPlan StatementRewriter::createDatabase(TokenCursor& cursor)
+{
+    cursor.seek(cursor.position() + 2);
+    std::string database = takeName(cursor, "CREATE DATABASE");
+    expectEnd(cursor, "CREATE DATABASE");
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Schema;
+    plan.changeSchema = [this, database] { catalogue_.createDatabase(database); };
+    return plan;
+}
+
+StatementPlan StatementRewriter::dropDatabase(TokenCursor& cursor)
+{
+    cursor.seek(cursor.position() + 2);
+    bool ifExists = cursor.peekKeyword("if") && cursor.peekKeyword("exists", 1);
+    if (ifExists)
+        cursor.seek(cursor.position() + 2);
+    std::vector<std::string> databases;
+    do
+        databases.push_back(takeName(cursor, "DROP DATABASE"));
+    while (cursor.takeSymbol(","));
+    expectEnd(cursor, "DROP DATABASE");
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Schema;
+    plan.changeSchema = [this, databases, ifExists] {
+        for (const auto& database : databases)
+            if (!ifExists || catalogue_.databaseExists(database))
+                catalogue_.dropDatabase(database);
+    };
+    return plan;
+}
+
+// ---- tables -------------------------------------------------------------------------------
+
+std::string StatementRewriter::tableHolding(const ObjectName& name)
+{
+    if (!catalogue_.databaseExists(name.database))
+        throw SqlError("Database '" + name.database + "' does not exist. Make sure that the name is entered correctly.");
+    return name.sqliteName();
+}
+
+ColumnInfo StatementRewriter::readColumnDefinition(TokenCursor& cursor, size_t end, std::string* primaryKeyName,
+                                                   size_t columnNumber)
+{
+    ColumnInfo column;
+    column.name = takeName(cursor, "a column");
+    std::string typeName = takeName(cursor, "a column type");
+    std::optional<int> length, scale;
+    if (cursor.peek().isSymbol("(")) {
+        cursor.take();
+        length = typeArgument(cursor.peek());
+        if (!length)
+            throw UnsupportedStatement("the length of column " + column.name);
+        cursor.take();
+        if (cursor.takeSymbol(",")) {
+            scale = typeArgument(cursor.peek());
+            if (!scale)
+                throw UnsupportedStatement("the scale of column " + column.name);
+            cursor.take();
+        }
+        if (!cursor.takeSymbol(")"))
+            throw UnsupportedStatement("the type of column " + column.name);
+    }
+    auto type = ColumnType::make(typeName, length, scale);
+    if (!type)
+        throw SqlError("Column, parameter, or variable #" + std::to_string(columnNumber) +
+                       ": Cannot find data type " + typeName + ".");
+    column.type = *type;
+    while (cursor.position() < end) {
+        if (cursor.takeKeyword("null"))
+            continue;
+        if (cursor.peekKeyword("not") && cursor.peekKeyword("null", 1)) {
+            cursor.seek(cursor.position() + 2);
+            column.nullable = false;
+            continue;
+        }
+        if (cursor.takeKeyword("collate")) {
+            takeName(cursor, "COLLATE");
+            continue;
+        }
+        std::string constraintName;
+        if (cursor.takeKeyword("constraint"))
+            constraintName = takeName(cursor, "CONSTRAINT");
+        if (primaryKeyName && cursor.peekKeyword("primary") && cursor.peekKeyword("key", 1)) {
+            cursor.seek(cursor.position() + 2);
+            if (!cursor.takeKeyword("clustered"))
+                cursor.takeKeyword("nonclustered");
+            *primaryKeyName = constraintName.empty() ? "PK_" + column.name : constraintName;
+            column.nullable = false;
+            continue;
+        }
+        throw UnsupportedStatement("'" + cursor.peek().text + "' in the definition of column " + column.name);
+    }
+    return column;
+}
+
+std::vector<std::string> StatementRewriter::readIndexColumns(TokenCursor& cursor)
+{
+    if (!cursor.takeSymbol("("))
+        throw UnsupportedStatement("a column list in parentheses");
+    std::vector<std::string> columns;
+    do {
+        columns.push_back(takeName(cursor, "an index column"));
+        if (!cursor.takeKeyword("asc"))
+            cursor.takeKeyword("desc");
+    } while (cursor.takeSymbol(","));
+    if (!cursor.takeSymbol(")"))
+        throw UnsupportedStatement("the end of a column list");
+    return columns;
+}
+
+void StatementRewriter::skipIndexOptions(TokenCursor& cursor)
+{
+    // WITH (PAD_INDEX = OFF, ...) and ON [PRIMARY]: storage details SQLite has no use for.
+    if (cursor.peekKeyword("with") && cursor.peek(1).isSymbol("("))
+        cursor.seek(cursor.matchingParenthesis(cursor.position() + 1) + 1);
+    while (cursor.peekKeyword("on") || cursor.peekKeyword("textimage_on")) {
+        cursor.take();
+        takeName(cursor, "ON");
+    }
+}
+
+StatementPlan StatementRewriter::createTable(TokenCursor& cursor)
+{
+    cursor.seek(cursor.position() + 2);
+    ObjectName name = readName(cursor);
+    std::string sqliteName = tableHolding(name);
+    if (catalogue_.objectExists(sqliteName))
+        throw SqlError("There is already an object named '" + name.name + "' in the database.");
+    if (!cursor.peek().isSymbol("("))
+        throw UnsupportedStatement("CREATE TABLE needs its columns");
+    size_t close = cursor.matchingParenthesis(cursor.position());
+    cursor.take();
+
+    TableInfo table;
+    table.database = name.database;
+    table.schema = name.schema;
+    table.name = name.name;
+    std::string columnKeyName;
+    IndexInfo key;
+    while (cursor.position() < close) {
+        size_t stop = cursor.findTopLevel({","});
+        stop = std::min(stop, close);
+        std::string constraintName;
+        if (cursor.takeKeyword("constraint"))
+            constraintName = takeName(cursor, "CONSTRAINT");
+        if (cursor.peekKeyword("primary") && cursor.peekKeyword("key", 1)) {
+            cursor.seek(cursor.position() + 2);
+            if (!cursor.takeKeyword("clustered"))
+                cursor.takeKeyword("nonclustered");
+            key.name = constraintName.empty() ? "PK_" + table.name : constraintName;
+            key.columns = readIndexColumns(cursor);
+            skipIndexOptions(cursor);
+        } else if (!constraintName.empty()) {
+            throw UnsupportedStatement("constraint " + constraintName);
+        } else {
+            std::string primaryKeyName;
+            ColumnInfo column = readColumnDefinition(cursor, stop, &primaryKeyName, table.columns.size() + 1);
+            if (table.columnIndex(column.name))
+                throw SqlError("Column names in each table must be unique. Column name '" + column.name +
+                               "' in table '" + table.name + "' is specified more than once.");
+            if (!primaryKeyName.empty()) {
+                key.name = primaryKeyName;
+                key.columns = {column.name};
+            }
+            table.columns.push_back(std::move(column));
+        }
+        if (cursor.position() != stop)
+            throw UnsupportedStatement("'" + cursor.peek().text + "' in CREATE TABLE");
+        cursor.seek(stop);
+        cursor.takeSymbol(",");
+    }
+    cursor.seek(close + 1);
+    skipIndexOptions(cursor);
+    expectEnd(cursor, "CREATE TABLE");
+    if (table.columns.empty())
+        throw UnsupportedStatement("a table without columns");
+    if (!key.columns.empty()) {
+        key.primaryKey = key.unique = true;
+        for (const auto& column : key.columns) {
+            auto index = table.columnIndex(column);
+            if (!index)
+                throw SqlError("Column name '" + column + "' does not exist in the target table or view.");
+            table.columns[*index].nullable = false;
+        }
+        table.indexes.push_back(key);
+    }
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Schema;
+    plan.changeSchema = [this, table] { catalogue_.createTable(table); };
+    return plan;
+}
+
+StatementPlan StatementRewriter::dropTable(TokenCursor& cursor)
+{
+    cursor.seek(cursor.position() + 2);
+    bool ifExists = cursor.peekKeyword("if") && cursor.peekKeyword("exists", 1);
+    if (ifExists)
+        cursor.seek(cursor.position() + 2);
+    std::vector<ObjectName> names;
+    do
+        names.push_back(readName(cursor));
+    while (cursor.takeSymbol(","));
+    expectEnd(cursor, "DROP TABLE");
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Schema;
+    plan.changeSchema = [this, names, ifExists] {
+        for (const auto& name : names) {
+            const TableInfo* table = catalogue_.findTable(name.sqliteName());
+            if (!table && ifExists)
+                continue;
+            if (!table)
+                throw SqlError("Cannot drop the table '" + name.written +
+                               "', because it does not exist or you do not have permission.");
+            catalogue_.dropTable(*table);
+        }
+    };
+    return plan;
+}
+
+StatementPlan StatementRewriter::alterTable(TokenCursor& cursor)
+{
+    cursor.seek(cursor.position() + 2);
+    ObjectName name = readName(cursor);
+    const TableInfo& table = existingTable(name);
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Schema;
+    if (cursor.peekKeyword("alter") && cursor.peekKeyword("column", 1)) {
+        cursor.seek(cursor.position() + 2);
+        size_t columnAt = cursor.position();
+        ColumnInfo changed = readColumnDefinition(cursor, cursor.end(), nullptr, 1);
+        expectEnd(cursor, "ALTER COLUMN");
+        auto index = table.columnIndex(changed.name);
+        if (!index)
+            throw SqlError("Invalid column name '" + cursor.tokens()[columnAt].text + "'.");
+        std::vector<ColumnInfo> columns = table.columns;
+        changed.name = columns[*index].name;  // SQL Server keeps the name as the table was created
+        columns[*index] = changed;
+        TableInfo before = table;
+        plan.changeSchema = [this, before, columns] { catalogue_.rebuildTable(before, columns); };
+        return plan;
+    }
+    if (cursor.takeKeyword("add")) {
+        std::vector<ColumnInfo> added;
+        do {
+            size_t stop = cursor.findTopLevel({","});
+            ColumnInfo column = readColumnDefinition(cursor, stop, nullptr, table.columns.size() + added.size() + 1);
+            if (table.columnIndex(column.name))
+                throw SqlError("Column names in each table must be unique. Column name '" + column.name +
+                               "' in table '" + table.name + "' is specified more than once.");
+            if (!column.nullable)
+                throw UnsupportedStatement("a NOT NULL column added without a default");
+            added.push_back(column);
+        } while (cursor.takeSymbol(","));
+        expectEnd(cursor, "ALTER TABLE ADD");
+        TableInfo before = table;
+        plan.changeSchema = [this, before, added] {
+            for (const auto& column : added)
+                catalogue_.addColumn(before, column);
+        };
+        return plan;
+    }
+    throw UnsupportedStatement("ALTER TABLE takes ALTER COLUMN and ADD");
+}
+
+// ---- indexes ------------------------------------------------------------------------------
+
+StatementPlan StatementRewriter::createIndex(TokenCursor& cursor)
+{
+    cursor.takeKeyword("create");
+    IndexInfo index;
+    index.unique = cursor.takeKeyword("unique");
+    if (!cursor.takeKeyword("clustered"))
+        cursor.takeKeyword("nonclustered");
+    if (!cursor.takeKeyword("index"))
+        throw UnsupportedStatement("CREATE INDEX");
+    index.name = takeName(cursor, "CREATE INDEX");
+    if (!cursor.takeKeyword("on"))
+        throw UnsupportedStatement("CREATE INDEX needs ON");
+    ObjectName name = readName(cursor);
+    index.columns = readIndexColumns(cursor);
+    skipIndexOptions(cursor);
+    expectEnd(cursor, "CREATE INDEX");
+    const TableInfo* table = catalogue_.findTable(name.sqliteName());
+    if (!table)
+        throw SqlError("Cannot find the object \"" + name.written +
+                       "\" because it does not exist or you do not have permissions.");
+    if (table->findIndex(index.name))
+        throw SqlError("The operation failed because an index or statistics with name '" + index.name +
+                       "' already exists on table '" + table->schemaQualifiedName() + "'.");
+    for (auto& column : index.columns) {
+        auto position = table->columnIndex(column);
+        if (!position)
+            throw SqlError("Column name '" + column + "' does not exist in the target table or view.");
+        column = table->columns[*position].name;
+    }
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Schema;
+    TableInfo target = *table;
+    plan.changeSchema = [this, target, index] { catalogue_.createIndex(target, index); };
+    return plan;
+}
+
+StatementPlan StatementRewriter::dropIndex(TokenCursor& cursor)
+{
+    cursor.seek(cursor.position() + 2);
+    std::string indexName;
+    ObjectName tableName;
+    if (cursor.peek(1).isKeyword("on")) {
+        indexName = takeName(cursor, "DROP INDEX");
+        cursor.take();
+        tableName = readName(cursor);
+    } else {
+        // table.index, schema.table.index or database.schema.table.index
+        std::vector<std::string> parts;
+        size_t begin = cursor.position();
+        do
+            parts.push_back(takeName(cursor, "DROP INDEX"));
+        while (cursor.takeSymbol("."));
+        if (parts.size() < 2 || parts.size() > 4)
+            throw UnsupportedStatement("DROP INDEX needs the table");
+        indexName = parts.back();
+        parts.pop_back();
+        tableName.name = parts.back();
+        tableName.schema = parts.size() >= 2 ? parts[parts.size() - 2] : "dbo";
+        tableName.database = parts.size() == 3 ? parts[0] : "master";
+        tableName.written = joinedTokens(cursor, begin, cursor.position());
+    }
+    expectEnd(cursor, "DROP INDEX");
+    const TableInfo& table = existingTable(tableName);
+    const IndexInfo* index = table.findIndex(indexName);
+    if (!index)
+        throw SqlError("Cannot drop the index '" + tableName.written + "." + indexName +
+                       "', because it does not exist or you do not have permission.");
+    StatementPlan plan;
+    plan.kind = StatementPlan::Kind::Schema;
+    TableInfo target = table;
+    IndexInfo dropped = *index;
+    plan.changeSchema = [this, target, dropped] { catalogue_.dropIndex(target, dropped); };
+    return plan;
+}
+
+}  // namespace pensora::sql

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "sql/SqlToken.h"
+#include "sql/StatementPlan.h"
+#include "sql/TokenRewriter.h"
+
+#include <string_view>
+#include <vector>
+
+namespace pensora::sql {
+
+class ServerCatalogue;
+class TokenCursor;
+struct TableInfo;
+struct ColumnInfo;
+
+// Turns one T-SQL statement into the embedded server's plan, choosing the rule by the statement's
+// leading words: queries and data changes become SQLite text (values converted into the target
+// column types); CREATE/DROP DATABASE, CREATE/ALTER/DROP TABLE and CREATE/DROP INDEX become
+// catalogue changes. A statement that matches no rule is refused as a whole.
+class StatementRewriter {
+public:
+    explicit StatementRewriter(ServerCatalogue& catalogue);
+
+    StatementPlan plan(const std::vector<SqlToken>& tokens, size_t begin, size_t end);
+
+private:
+    using Handler = StatementPlan (StatementRewriter::*)(TokenCursor&);
+    struct Rule {
+        std::vector<std::string_view> leadingWords;
+        Handler handler;
+    };
+    static const std::vector<Rule>& rules();
+
+    StatementPlan select(TokenCursor& cursor);
+    StatementPlan insert(TokenCursor& cursor);
+    StatementPlan update(TokenCursor& cursor);
+    StatementPlan deleteRows(TokenCursor& cursor);
+    StatementPlan truncateTable(TokenCursor& cursor);
+    StatementPlan createDatabase(TokenCursor& cursor);
+    StatementPlan dropDatabase(TokenCursor& cursor);
+    StatementPlan createTable(TokenCursor& cursor);
+    StatementPlan dropTable(TokenCursor& cursor);
+    StatementPlan alterTable(TokenCursor& cursor);
+    StatementPlan createIndex(TokenCursor& cursor);
+    StatementPlan dropIndex(TokenCursor& cursor);
+
+    ObjectName readName(TokenCursor& cursor);
+    const TableInfo& existingTable(const ObjectName& name);
+    std::string expression(TokenCursor& cursor, size_t end);
+    ColumnInfo readColumnDefinition(TokenCursor& cursor, size_t end, std::string* primaryKeyName,
+                                    size_t columnNumber);
+    std::vector<std::string> readIndexColumns(TokenCursor& cursor);
+    void skipIndexOptions(TokenCursor& cursor);
+    std::string tableHolding(const ObjectName& name);
+
+    ServerCatalogue& catalogue_;
+    TokenRewriter tokens_;
+};
+
+}  // namespace pensora::sql

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sql/ObjectName.h"
+#include "sql/SqlToken.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pensora::sql {
+
+class ServerCatalogue;
+
+// Rewrites the tokens of T-SQL expressions and queries into SQLite text, one rule per construct:
+// multi-part and bracketed names become the SQLite table names of the catalogue, unqualified
+// system tables resolve in master, ISNULL, CONVERT and CAST become the server's functions,
+// COLLATE names the server's collation, table hints are dropped.
+class TokenRewriter {
+public:
+    explicit TokenRewriter(ServerCatalogue& catalogue) : catalogue_(catalogue) {}
+
+    // Appends the SQLite text of tokens [begin, end) to out.
+    void rewrite(const std::vector<SqlToken>& tokens, size_t begin, size_t end, std::string& out);
+
+    // Reads a table name of one to three parts at `position`; advances it. Empty when the tokens
+    // there are no name.
+    static std::optional<ObjectName> readObjectName(const std::vector<SqlToken>& tokens, size_t& position,
+                                                    size_t end);
+    // The table's SQLite name; throws "Invalid object name" when neither a table nor a
+    // catalogue view of that name exists.
+    std::string resolveExisting(const ObjectName& name);
+
+    // Appends a piece of SQLite text, with a blank before it when the statement had one or when
+    // the two would otherwise run together.
+    static void append(std::string& out, std::string_view piece, bool spaceBefore);
+
+private:
+    struct Cursor;
+    using Rule = void (TokenRewriter::*)(Cursor&);
+    struct WordRule {
+        std::string_view word;
+        bool beforeParenthesis;  // the rule applies only to the word followed by '('
+        Rule apply;
+    };
+    static const WordRule wordRules[];
+
+    void rewriteToken(Cursor& cursor);
+    void renameIsNull(Cursor& cursor);
+    void convert(Cursor& cursor);
+    void cast(Cursor& cursor);
+    void collate(Cursor& cursor);
+    void top(Cursor& cursor);
+    void name(Cursor& cursor);
+    void tableReference(Cursor& cursor, const ObjectName& object);
+    void skipTableHints(Cursor& cursor);
+
+    ServerCatalogue& catalogue_;
+};
+
+}  // namespace pensora::sql

@@ -1,0 +1,79 @@
+#include "store/BankDetails.h"
+
+#include "sql/Value.h"
+
+#include <array>
+
+namespace pensora::store {
+
+namespace {
+
+struct FieldRule {
+    std::string BankDetails::*member;
+    SettingsField position;
+    const char* name;
+    std::size_t width;
+};
+
+const std::array<FieldRule, 4> fieldRules = {{
+    {&BankDetails::ifscCode, IfscCodeField, "IFSC Code of Bank", 50},
+    {&BankDetails::bankAccount, BankAccountField, "HO Bank A/c No.", 50},
+    {&BankDetails::nodalSolid, SolidField, "Nodel office SOLID", 8},
+    {&BankDetails::nodalOffice, NodalOfficeField, "Nodal Office Name", 50},
+}};
+
+// The settings store counts characters, not bytes.
+std::size_t characters(const std::string& text)
+{
+    std::size_t count = 0;
+    for (unsigned char byte : text)
+        if ((byte & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+}  // namespace
+
+std::optional<BankDetails> BankDetails::load(const SettingsStore& store)
+{
+    auto record = store.settings();
+    if (!record)
+        return std::nullopt;
+    BankDetails details;
+    for (const FieldRule& rule : fieldRules)
+        details.*rule.member = record->field(rule.position);
+    return details;
+}
+
+BankDetails BankDetails::trimmed() const
+{
+    BankDetails clean;
+    for (const FieldRule& rule : fieldRules)
+        clean.*rule.member = sql::trimmed(this->*rule.member);
+    return clean;
+}
+
+std::optional<std::string> BankDetails::tooLong() const
+{
+    for (const FieldRule& rule : fieldRules) {
+        std::size_t length = characters(this->*rule.member);
+        if (length > rule.width)
+            return std::string(rule.name) + " may hold at most " + std::to_string(rule.width) +
+                   " characters; the entry has " + std::to_string(length) + ".";
+    }
+    return std::nullopt;
+}
+
+bool BankDetails::save(SettingsStore& store) const
+{
+    if (!store.settings())
+        return false;
+    // A store that never went through the start-up migration still gets the four fields.
+    if (store.columnCount("serinfo") <= NodalOfficeField)
+        store.migrateSettingsColumns();
+    for (const FieldRule& rule : fieldRules)
+        store.setSettingsField(rule.position, this->*rule.member);
+    return true;
+}
+
+}  // namespace pensora::store
