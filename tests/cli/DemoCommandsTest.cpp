@@ -23,7 +23,7 @@ std::string shellQuoted(const std::string& word)
     return out + "'";
 }
 
-struct Run {
+struct CommandRun {
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -34,7 +34,7 @@ protected:
     test::TempDir dir;
     std::filesystem::path home = dir.file("home");
 
-    Run run(const std::vector<std::string>& words, const std::string& environment = {})
+    CommandRun run(const std::vector<std::string>& words, const std::string& environment = {})
     {
         std::string command = environment + " " + shellQuoted(cliProgram().string());
         for (const auto& word : words)
@@ -42,7 +42,7 @@ protected:
         command += " >" + shellQuoted(dir.file("out.txt").string()) + " 2>" + shellQuoted(dir.file("err.txt").string()) +
                    " </dev/null";
         int status = std::system(command.c_str());
-        Run result;
+        CommandRun result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.out = test::readFile(dir.file("out.txt"));
         result.err = test::readFile(dir.file("err.txt"));
@@ -89,9 +89,9 @@ TEST_F(DemoCommands, SqlPrintsRowsAsATableOrCsvAndReportsActionStatements)
     EXPECT_NE(table.out.find("(2 rows affected)\n"), std::string::npos) << table.out;
 
     auto csv = run({"sql", "--home", home.string(), "--csv",
-                    "select 'a,b' as name, 'say \"hi\"' as quote, NULL as nothing, 42 as answer"});
+                    "select 'a,b' as name, 'say \"hi\"' as quote, NULL as missing, 42 as answer"});
     ASSERT_EQ(csv.exitCode, 0) << csv.err;
-    EXPECT_EQ(csv.out, "name,quote,nothing,answer\r\n\"a,b\",\"say \"\"hi\"\"\",,42\r\n");
+    EXPECT_EQ(csv.out, "name,quote,missing,answer\r\n\"a,b\",\"say \"\"hi\"\"\",,42\r\n");
 }
 
 TEST_F(DemoCommands, SqlStopsAtARefusedStatementWithTheServersMessage)
