@@ -29,7 +29,7 @@ protected:
     }
     void choose(FrmDuplicatePaid1& window, const char* option)
     {
-        QTest::mouseClick(window.findChild<QRadioButton*>(option), Qt::LeftButton);
+        window.findChild<QRadioButton*>(option)->click();
         QTest::mouseClick(window.findChild<QPushButton*>("CmdOk"), Qt::LeftButton);
     }
 

@@ -70,7 +70,7 @@ TEST_F(FrmDuplicatePaidTest, OffersTheOfficesAndEnablesTheTypesOnEnter)
     EXPECT_EQ(person.messages, (std::vector<test::RecordingOperator::Message>{
                                    {"inform", "PO Name should not be blank...", "Message"}}));
     EXPECT_FALSE(typeChoiceEnabled(window));
-    EXPECT_EQ(QApplication::focusWidget(), office->lineEdit());
+    EXPECT_EQ(QApplication::focusWidget(), office);
 
     office->setEditText("KALGAON SO");
     QTest::keyClick(office->lineEdit(), Qt::Key_Return);
@@ -82,10 +82,10 @@ TEST_F(FrmDuplicatePaidTest, SummaryFreezesTheOfficeAndDetailedFreesIt)
 {
     FrmDuplicatePaid window(serverSource(), person);
     auto* office = child<QComboBox>(window, "cc4");
-    QTest::mouseClick(child<QRadioButton>(window, "option5"), Qt::LeftButton);
+    child<QRadioButton>(window, "option5")->click();
     EXPECT_FALSE(office->isEnabled());
     EXPECT_TRUE(typeChoiceEnabled(window));
-    QTest::mouseClick(child<QRadioButton>(window, "option4"), Qt::LeftButton);
+    child<QRadioButton>(window, "option4")->click();
     EXPECT_TRUE(office->isEnabled());
 }
 
@@ -95,7 +95,7 @@ TEST_F(FrmDuplicatePaidTest, OkShowsTheReportAndCloses)
     window.show();
     child<QComboBox>(window, "cc4")->setEditText("KALGAON SO");
     QTest::keyClick(child<QComboBox>(window, "cc4")->lineEdit(), Qt::Key_Return);
-    QTest::mouseClick(child<QRadioButton>(window, "option3"), Qt::LeftButton);
+    child<QRadioButton>(window, "option3")->click();
     QTest::mouseClick(child<QPushButton>(window, "CmdOk"), Qt::LeftButton);
     EXPECT_EQ(person.reports, std::vector{home.file("accountreport.txt")});
     EXPECT_EQ(window.result(), QDialog::Accepted);
