@@ -139,6 +139,8 @@ TEST(WorkbookReader, GivesEachFaultItsOwnError)
         {fixtures / "password.xlsx", Kind::PasswordProtected, "is protected by a password"},
         {fixtures / "damaged.xls", Kind::Damaged, "is damaged and cannot be read"},
         {fixtures / "damaged.xlsx", Kind::Damaged, "is damaged and cannot be read"},
+        // Found by fuzzing: FreeXL reads past a buffer converting this file's texts.
+        {fixtures / "freexl-overread.xls", Kind::Damaged, "is damaged and cannot be read"},
         {fixtures / "not-a-workbook.xls", Kind::NotAWorkbook, "is not an Excel workbook"},
         {fixtures / "missing.xls", Kind::CannotOpen, "cannot be opened"},
         {fixtures, Kind::CannotOpen, "cannot be opened"},
