@@ -169,9 +169,11 @@ void createAtStartup(sql::Connection& server)
 
 void migrateStateTemp(sql::Connection& server)
 {
-    auto charGender = server.query(" select 1 from post.INFORMATION_SCHEMA.COLUMNS where TABLE_NAME ='state_temp' "
-                                   "and COLUMN_NAME = 'Gender' and DATA_TYPE = 'char' ");
-    if (charGender->empty())
+    bool charGender = !server
+                           .query(" select 1 from post.INFORMATION_SCHEMA.COLUMNS where TABLE_NAME ='state_temp' "
+                                  "and COLUMN_NAME = 'Gender' and DATA_TYPE = 'char' ")
+                           ->empty();
+    if (!charGender)
         return;
     server.execute("ALTER TABLE [post].[dbo].[state_temp] ALTER COLUMN [gender] [varchar](10)  NULL");
     server.execute("ALTER TABLE [post].[dbo].[state_temp] ALTER COLUMN [month_of_enr] [varchar](10)  NULL");

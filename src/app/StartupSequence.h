@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/Operator.h"
+#include "app/Session.h"
+
+#include <functional>
+
+namespace pensora::app {
+
+// The title of the program's own boxes, and of the critical box of every failure.
+inline constexpr const char* ApplicationTitle = "Pensora";
+inline constexpr const char* FailureTitle = "KX - Utility";
+
+// The start-up of the main window: settings store, server, working tables, the office-code
+// list at a head office's first run, the register check and the shared values.
+class StartupSequence {
+public:
+    enum class Outcome {
+        ShowMainWindow,  // start-up completed, or failed and the server details were shown
+        HandOver,        // the main window is not shown: the server-details window takes its place
+        EndProgram,      // a message told why the program cannot go on
+    };
+    struct Result {
+        Outcome outcome = Outcome::ShowMainWindow;
+        // The head-office items of the menu are disabled (the office is not a head office).
+        bool subOfficeMenu = false;
+        // A failure was reported (critical box) and the server details were shown.
+        bool failed = false;
+    };
+
+    // showServerDetails opens the server-details window modally and returns when it closes.
+    StartupSequence(Session& session, Operator& person, std::function<void()> showServerDetails)
+        : session_(session), person_(person), showServerDetails_(std::move(showServerDetails))
+    {
+    }
+
+    Result run();
+
+private:
+    Session& session_;
+    Operator& person_;
+    std::function<void()> showServerDetails_;
+
+    Result runSteps();
+    bool loadOfficeCodeListWhenEmpty();
+};
+
+// The message of a head office without its office-code list, naming the program folder.
+std::string missingOfficeCodeListMessage();
+
+// The description of a failure as the operator reads it: the server's message, else the text of
+// the exception.
+std::string failureDescription(const std::exception& failure);
+
+}  // namespace pensora::app

@@ -1,0 +1,55 @@
+// pensora-cli startup: the start-up sequence of the main window, without the window.
+#include "app/EnvironmentKeyring.h"
+#include "app/Session.h"
+#include "app/StartupSequence.h"
+#include "cli/Command.h"
+#include "cli/TerminalOperator.h"
+
+#include <iostream>
+
+using namespace pensora;
+
+namespace {
+
+// Exit codes: how the start-up ended.
+constexpr int Completed = 0;
+constexpr int Failed = 1;
+constexpr int HandedOver = 3;
+constexpr int Ended = 4;
+
+int runStartup(cli::Arguments& arguments)
+{
+    bool yes = arguments.flag("yes");
+    arguments.positionals();
+    app::EnvironmentKeyring keyring;
+    app::Session session(keyring);
+    cli::TerminalOperator person(yes);
+    app::StartupSequence sequence(session, person, [] {
+        std::cerr << "The server details are needed: run pensora-cli server-details --server NAME --save\n";
+    });
+    auto result = sequence.run();
+    if (result.failed)
+        return Failed;
+    switch (result.outcome) {
+    case app::StartupSequence::Outcome::HandOver:
+        std::cerr << "Start-up handed over to the server details: run pensora-cli server-details --server NAME "
+                     "--save (the password from PENSORA_SA_PASSWORD or asked).\n";
+        return HandedOver;
+    case app::StartupSequence::Outcome::EndProgram:
+        return Ended;
+    case app::StartupSequence::Outcome::ShowMainWindow:
+        break;
+    }
+    const auto& values = session.values;
+    std::cout << "Start-up complete: " << values.officeName << " (category " << values.officeCategory
+              << ", pincode " << values.officePincode << "), HO " << values.hoName << ", server "
+              << values.serverName << (result.subOfficeMenu ? "; head-office menu items disabled" : "") << "\n";
+    return Completed;
+}
+
+const cli::CommandRegistration registration{
+    "startup",
+    "startup [--yes]   run the start-up sequence (exit 0 done, 1 failed, 3 server details needed, 4 ended)",
+    runStartup};
+
+}  // namespace

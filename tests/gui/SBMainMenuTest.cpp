@@ -1,0 +1,86 @@
+#include "gui/SBMain.h"
+
+#include "GuiTestApplication.h"
+#include "support/MemoryKeyring.h"
+#include "support/RecordingOperator.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+using namespace pensora;
+
+namespace {
+
+struct MainWindowFixture : test::WithGuiApplication, ::testing::Test {
+    test::MemoryKeyring keyring;
+    app::Session session{keyring};
+    test::RecordingOperator person;
+    gui::WindowContext context{session, person};
+    gui::SBMain window{context};
+
+    QAction* item(const char* control) { return window.findChild<QAction*>(control); }
+};
+
+}  // namespace
+
+TEST_F(MainWindowFixture, CaptionAndTheWholeMenuWithItsControlNames)
+{
+    EXPECT_EQ(window.windowTitle().toStdString(), "Pensora  (R)  Updated Date : 03/11/2016");
+    EXPECT_NE(qobject_cast<QMdiArea*>(window.centralWidget()), nullptr);
+
+    std::vector<std::string> topLevel;
+    for (QAction* action : window.menuBar()->actions())
+        topLevel.push_back(action->menu() ? action->menu()->objectName().toStdString()
+                                          : action->objectName().toStdString());
+    EXPECT_EQ(topLevel, (std::vector<std::string>{"Srvdata", "imp", "Tools", "Reports", "ext"}));
+
+    struct Expected {
+        const char* control;
+        const char* caption;
+        const char* parent;
+    };
+    for (const Expected& e : {Expected{"Srvdata", "ServerData", ""}, Expected{"KivoData", "KivoData", "imp"},
+                              Expected{"bdetails", "Bank Details", "Tools"},
+                              Expected{"Recheck", "Convert to SSP - Window / Door Step", "Tools"},
+                              Expected{"BOwise", "Generate File to State Government", "Tools"},
+                              Expected{"Fin", "Generate File to State Government Fiancle", "Tools"},
+                              Expected{"nodal", "Generate File to State Government - Nodal office", "Tools"},
+                              Expected{"Fundarakivo", "Fundara-KIVO Mapping Status Report", "Reports"},
+                              Expected{"DoubleFTO", "A/c Typewise Report", "Reports"},
+                              Expected{"Ddetails", "Duplicate Details", "Reports"},
+                              Expected{"ext", "&Exit   ", ""}}) {
+        QAction* action = item(e.control);
+        ASSERT_NE(action, nullptr) << e.control;
+        EXPECT_EQ(action->text().toStdString(), e.caption);
+        if (*e.parent != '\0') {
+            auto* menu = window.findChild<QMenu*>(e.parent);
+            ASSERT_NE(menu, nullptr) << e.parent;
+            EXPECT_TRUE(menu->actions().contains(action)) << e.control << " under " << e.parent;
+        }
+    }
+    EXPECT_EQ(window.findChild<QMenu*>("imp")->title().toStdString(), "Import");
+    EXPECT_EQ(window.findChild<QMenu*>("Tools")->title().toStdString(), "Tools");
+    EXPECT_EQ(window.findChild<QMenu*>("Reports")->title().toStdString(), "Reports");
+}
+
+TEST_F(MainWindowFixture, ItemsOpenOnlyWindowsThatExistAndTheHeadOfficeItemsStayOffAtASubOffice)
+{
+    window.applyMenuRules(false);
+    for (const auto& menuItem : gui::SBMain::menuWindows())
+        EXPECT_EQ(item(menuItem.control)->isEnabled(), gui::WindowRegistration::has(menuItem.window))
+            << menuItem.control << " at a head office";
+    EXPECT_TRUE(item("Srvdata")->isEnabled());
+    EXPECT_TRUE(item("ext")->isEnabled());
+
+    window.applyMenuRules(true);
+    for (const auto& menuItem : gui::SBMain::menuWindows()) {
+        bool expected = gui::WindowRegistration::has(menuItem.window) && !menuItem.headOfficeOnly;
+        EXPECT_EQ(item(menuItem.control)->isEnabled(), expected) << menuItem.control << " at a sub office";
+    }
+    for (const char* headOfficeOnly : {"KivoData", "BOwise", "Fundarakivo"})
+        EXPECT_FALSE(item(headOfficeOnly)->isEnabled()) << headOfficeOnly;
+    EXPECT_TRUE(item("Srvdata")->isEnabled());
+}
