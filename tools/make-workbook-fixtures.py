@@ -48,7 +48,7 @@ MC_ROWS = [
     ["Hamirpur", 7, "Ward 1", "Hamirpur MC", "10401", "Old Age Pension", 1, 100001,
      "Ram Lal", "Sita Ram", "M", 67, "Jan", 2015],
     ["Hamirpur", "07", "Ward 2", "Hamirpur MC", 10402, "Widow Pension", 2, 100002,
-     "Kamla Devi", "Late Shri Om Parkash", "F", 55.5, "02", "2016"],
+     "Kamla Devi", "Late Shri Om Parkash", "F", 55, 2.5, "2016"],
     [None] * 14,
     ["Hamirpur", 7, "Ward 3", "Nadaun MC", "10403", "Disability Pension", 3, 100003,
      "Bir Singh O'Neil", "Hari Singh", "M", 45, Date(datetime.date(2017, 3, 1), "DD/MM/YYYY"), 2017],

@@ -20,7 +20,8 @@ public:
     explicit SavingsBankBuilder(sql::Connection& server);
 
     void setProgress(Progress progress) { progress_ = std::move(progress); }
-    // Rows per INSERT ... VALUES statement (SQL Server takes at most 1000).
+    // Rows per INSERT ... VALUES statement (SQL Server takes at most 1000; the embedded server is
+    // quickest at about 200).
     void setRowsPerInsert(int rows) { rowsPerInsert_ = rows; }
 
     void build(const SavingsBank& bank);
@@ -39,7 +40,7 @@ private:
 
     sql::Connection& server_;
     Progress progress_;
-    int rowsPerInsert_ = 1000;
+    int rowsPerInsert_ = 200;
 };
 
 // Generates a bank from the options and writes it onto the server; returns what it wrote.

@@ -1,4 +1,6 @@
 #include "gui/FrmDuplicatePaid.h"
+#include "gui/SettingsServer.h"
+#include "gui/WindowRegistry.h"
 
 #include "ui_FrmDuplicatePaid.h"
 
@@ -9,6 +11,18 @@
 #include <QLineEdit>
 
 namespace pensora::gui {
+
+namespace {
+
+const WindowRegistration registration{"FrmDuplicatePaid", [](WindowContext& context, QWidget* parent) {
+                                          app::Session& session = context.session;
+                                          return std::unique_ptr<QDialog>(new FrmDuplicatePaid(
+                                              [&session]() -> sql::Connection& { return SettingsServer::connect(session); },
+                                              context.person, parent));
+                                      }};
+
+}  // namespace
+
 
 FrmDuplicatePaid::FrmDuplicatePaid(std::function<sql::Connection&()> server, app::Operator& person, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FrmDuplicatePaid>()), server_(std::move(server)), operator_(person)

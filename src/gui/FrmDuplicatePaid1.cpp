@@ -1,10 +1,24 @@
 #include "gui/FrmDuplicatePaid1.h"
+#include "gui/SettingsServer.h"
+#include "gui/WindowRegistry.h"
 
 #include "ui_FrmDuplicatePaid1.h"
 
 #include "reports/DuplicatesReport.h"
 
 namespace pensora::gui {
+
+namespace {
+
+const WindowRegistration registration{"FrmDuplicatePaid1", [](WindowContext& context, QWidget* parent) {
+                                          app::Session& session = context.session;
+                                          return std::unique_ptr<QDialog>(new FrmDuplicatePaid1(
+                                              [&session]() -> sql::Connection& { return SettingsServer::connect(session); },
+                                              context.person, parent));
+                                      }};
+
+}  // namespace
+
 
 FrmDuplicatePaid1::FrmDuplicatePaid1(std::function<sql::Connection&()> server, app::Operator& person,
                                      QWidget* parent)

@@ -1,4 +1,5 @@
 #include "gui/Frmbankdetail.h"
+#include "gui/WindowRegistry.h"
 
 #include "ui_Frmbankdetail.h"
 
@@ -7,6 +8,16 @@
 #include <QTimer>
 
 namespace pensora::gui {
+
+namespace {
+
+const WindowRegistration registration{"Frmbankdetail", [](WindowContext& context, QWidget* parent) {
+                                          return std::unique_ptr<QDialog>(
+                                              new Frmbankdetail(context.session.openSettingsStore(), context.person, parent));
+                                      }};
+
+}  // namespace
+
 
 Frmbankdetail::Frmbankdetail(store::SettingsStore& store, app::Operator& person, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::Frmbankdetail>()), store_(store), operator_(person)

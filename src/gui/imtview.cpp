@@ -1,4 +1,5 @@
 #include "gui/imtview.h"
+#include "gui/GuiOperator.h"
 
 #include "ui_imtview.h"
 
@@ -15,6 +16,21 @@
 #include <system_error>
 
 namespace pensora::gui {
+
+namespace {
+
+// Every report of the windows is shown here, modally over the window that wrote it.
+const bool viewerInstalled = [] {
+    GuiOperator::setReportViewer([](const std::filesystem::path& report, QWidget* parent) {
+        GuiOperator person(parent);
+        imtview viewer(report, person, parent);
+        viewer.exec();
+    });
+    return true;
+}();
+
+}  // namespace
+
 
 namespace {
 

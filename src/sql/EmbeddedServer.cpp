@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace pensora::sql {
 
 namespace {
@@ -133,7 +135,10 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
                 lastQuery = plan;
                 break;
             }
-            if (!inSavepoint) {
+            // One SQLite statement is atomic by itself; several, or a schema change made of
+            // several, share a savepoint so that a failure undoes all of them.
+            bool atomicAlone = ranges.size() == 1 && plan->kind != StatementPlan::Kind::Schema;
+            if (!inSavepoint && !atomicAlone) {
                 savepoint();
                 inSavepoint = true;
             }
@@ -188,7 +193,11 @@ std::shared_ptr<const StatementPlan> EmbeddedServer::planFor(const std::vector<S
             return found->second;
     }
     auto plan = std::make_shared<const StatementPlan>(rewriter_->plan(tokens, begin, end));
-    if (!cacheKey.empty() && plan->kind != StatementPlan::Kind::Schema)
+    // Statements carrying their values (single-row inserts) seldom come twice: not kept.
+    bool carriesValues = tokens[begin].isKeyword("insert") &&
+                         std::any_of(tokens.begin() + static_cast<long>(begin), tokens.begin() + static_cast<long>(end),
+                                     [](const SqlToken& token) { return token.isKeyword("values"); });
+    if (!cacheKey.empty() && plan->kind != StatementPlan::Kind::Schema && !carriesValues)
         cache_.emplace(std::string(cacheKey), plan);
     return plan;
 }

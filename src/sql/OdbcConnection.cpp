@@ -86,47 +86,77 @@ std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::str
     return joined;
 }
 
-// The value of the first key of a connection string that is one of names (case ignored),
-// with its braces removed.
-std::string connectionStringValue(std::string_view text, std::initializer_list<std::string_view> names)
+// One "key=value" attribute of a connection string: its key lower-cased, its value without
+// braces, and its text as written (without the closing ';').
+struct Attribute {
+    std::string key;
+    std::string value;
+    std::string_view text;
+};
+
+std::vector<Attribute> attributes(std::string_view text)
 {
+    std::vector<Attribute> found;
     size_t at = 0;
     while (at < text.size()) {
         size_t equals = text.find('=', at);
-        if (equals == std::string_view::npos)
+        if (equals == std::string_view::npos) {
+            found.push_back({{}, {}, text.substr(at)});
             break;
-        std::string key;
+        }
+        Attribute attribute;
         for (char c : text.substr(at, equals - at))
             if (!std::isspace(static_cast<unsigned char>(c)))
-                key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string value;
+                attribute.key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         size_t cursor = equals + 1;
         if (cursor < text.size() && text[cursor] == '{') {
             for (++cursor; cursor < text.size(); ++cursor) {
-                if (text[cursor] == '}') {
-                    if (cursor + 1 < text.size() && text[cursor + 1] == '}') {
-                        value += '}';
-                        ++cursor;
-                        continue;
-                    }
+                if (text[cursor] == '}' && cursor + 1 < text.size() && text[cursor + 1] == '}') {
+                    attribute.value += '}';
+                    ++cursor;
+                } else if (text[cursor] == '}') {
                     ++cursor;
                     break;
+                } else {
+                    attribute.value += text[cursor];
                 }
-                value += text[cursor];
             }
-            size_t semicolon = text.find(';', cursor);
-            at = semicolon == std::string_view::npos ? text.size() : semicolon + 1;
-        } else {
-            size_t semicolon = text.find(';', cursor);
-            size_t end = semicolon == std::string_view::npos ? text.size() : semicolon;
-            value = std::string(text.substr(cursor, end - cursor));
-            at = end + 1;
         }
-        for (auto name : names)
-            if (key == name)
-                return value;
+        size_t semicolon = text.find(';', cursor);
+        size_t end = semicolon == std::string_view::npos ? text.size() : semicolon;
+        if (equals + 1 >= text.size() || text[equals + 1] != '{')
+            attribute.value = std::string(text.substr(equals + 1, end - equals - 1));
+        attribute.text = text.substr(at, end - at);
+        found.push_back(std::move(attribute));
+        at = end + 1;
     }
+    return found;
+}
+
+std::string attributeValue(std::string_view text, std::initializer_list<std::string_view> keys)
+{
+    for (const auto& attribute : attributes(text))
+        for (auto key : keys)
+            if (attribute.key == key)
+                return attribute.value;
     return {};
+}
+
+// ODBC lets the first of DRIVER and DSN decide and ignores the other; FreeTDS instead refuses a
+// string that holds both ("dsn=’’;" closes every connection string of the savings-bank server).
+// So a DSN that follows a DRIVER is left out of what the driver sees.
+std::string withoutIgnoredDsn(std::string_view text)
+{
+    std::string kept;
+    bool driverSeen = false;
+    for (const auto& attribute : attributes(text)) {
+        if (attribute.key == "driver")
+            driverSeen = true;
+        if (attribute.key == "dsn" && driverSeen)
+            continue;
+        kept += std::string(attribute.text) + ";";
+    }
+    return kept;
 }
 
 ValueType valueTypeOf(SQLSMALLINT sqlType, SQLSMALLINT scale, SQLULEN precision)
@@ -357,7 +387,7 @@ private:
 }  // namespace
 
 OdbcConnection::OdbcConnection(std::string_view connectionString)
-    : password_(connectionStringValue(connectionString, {"pwd", "password"}))
+    : password_(attributeValue(connectionString, {"pwd", "password"}))
 {
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_)))
         throw SqlError("The ODBC driver manager cannot be started.");
@@ -367,7 +397,7 @@ OdbcConnection::OdbcConnection(std::string_view connectionString)
         SQLFreeHandle(SQL_HANDLE_ENV, environment_);
         throw SqlError(message);
     }
-    std::string text(connectionString);
+    std::string text = withoutIgnoredDsn(connectionString);
     SQLCHAR completed[2048] = {};
     SQLSMALLINT completedLength = 0;
     SQLRETURN rc = SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),

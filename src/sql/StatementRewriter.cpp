@@ -5,8 +5,13 @@
 #include "sql/SqliteHandle.h"
 #include "sql/TokenCursor.h"
 #include "sql/UnsupportedStatement.h"
+#include "sql/ValueConversion.h"
 
+#include <sqlite3.h>
+
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 
 namespace pensora::sql {
 
@@ -187,11 +192,12 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
         while (cursor.peek().isSymbol("(")) {
             size_t close = cursor.matchingParenthesis(cursor.position());
             cursor.take();
-            std::vector<std::string> values;
+            std::vector<std::pair<size_t, size_t>> values;
             while (cursor.position() < close) {
                 TokenCursor rest(cursor.tokens(), cursor.position(), close);
                 size_t comma = rest.findTopLevel({","});
-                values.push_back(expression(cursor, comma));
+                values.emplace_back(cursor.position(), comma);
+                cursor.seek(comma);
                 cursor.takeSymbol(",");
             }
             cursor.seek(close + 1);
@@ -205,7 +211,8 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
             }
             std::string row;
             for (size_t i = 0; i < values.size(); ++i)
-                row += (i ? "," : "") + table.columns[columns[i]].type.conversion(values[i]);
+                row += (i ? "," : "") + convertedValue(cursor, values[i].first, values[i].second,
+                                                       table.columns[columns[i]].type);
             rows += (rows.empty() ? "(" : ",(") + row + ")";
             cursor.takeSymbol(",");
         }
@@ -219,17 +226,89 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
     }
     if (!cursor.peekKeyword("select") && !cursor.peekKeyword("with") && !cursor.peek().isSymbol("("))
         throw UnsupportedStatement("INSERT takes VALUES or a query");
-    TokenCursor source(cursor.tokens(), cursor.position(), cursor.end());
+    size_t sourceBegin = cursor.position();
+    TokenCursor source(cursor.tokens(), sourceBegin, cursor.end());
     std::string query = select(source).sqlite;
+    auto sourceTypes = declaredSourceTypes(cursor, sourceBegin, query);
     std::string names, conversions;
     for (size_t i = 0; i < columns.size(); ++i) {
         std::string column = "c" + std::to_string(i + 1);
         names += (i ? "," : "") + column;
-        conversions += (i ? "," : "") + table.columns[columns[i]].type.conversion(column);
+        const ColumnType& type = table.columns[columns[i]].type;
+        bool fits = i < sourceTypes.size() && sourceTypes[i] && type.holdsEveryValueOf(*sourceTypes[i]);
+        conversions += (i ? "," : "") + (fits ? column : type.conversion(column));
     }
     plan.sqlite = std::string("WITH ") + insertSource + "(" + names + ") AS (" + query + ") INSERT INTO " + target +
                   " (" + targetList + ") SELECT " + conversions + " FROM " + insertSource;
     return plan;
+}
+
+std::string StatementRewriter::convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type)
+{
+    // A literal is converted here, once, instead of by a function call in every run.
+    const auto& tokens = cursor.tokens();
+    bool negative = end == begin + 2 && tokens[begin].isSymbol("-") && tokens[begin + 1].kind == SqlToken::Kind::Number;
+    if (end == begin + 1 || negative) {
+        const SqlToken& token = tokens[end - 1];
+        ValueConversion::Input input;
+        std::string number = (negative ? "-" : "") + token.text;
+        bool literal = true;
+        if (token.kind == SqlToken::Kind::String) {
+            input.kind = ValueConversion::Kind::Text;
+            input.text = token.text;
+        } else if (token.kind == SqlToken::Kind::Number && number.find_first_of(".eE") == std::string::npos &&
+                   number.size() < 18) {
+            input.kind = ValueConversion::Kind::Integer;
+            input.integer = std::stoll(number);
+        } else if (token.kind == SqlToken::Kind::Number) {
+            input.kind = ValueConversion::Kind::Real;
+            input.real = std::strtod(number.c_str(), nullptr);
+        } else {
+            literal = token.isKeyword("null");
+        }
+        if (literal) {
+            auto result = ValueConversion::into(type, input);
+            if (!result.ok())
+                throw SqlError(result.error);
+            switch (result.kind) {
+            case ValueConversion::Kind::Null: return "NULL";
+            case ValueConversion::Kind::Integer: return std::to_string(result.integer);
+            case ValueConversion::Kind::Real: return shortestDecimal(result.real);
+            case ValueConversion::Kind::Text: return sqliteLiteral(result.textValue());
+            }
+        }
+    }
+    TokenCursor value(tokens, begin, end);
+    return type.conversion(expression(value, end));
+}
+
+std::vector<std::optional<ColumnType>> StatementRewriter::declaredSourceTypes(const TokenCursor& cursor,
+                                                                               size_t begin,
+                                                                               const std::string& query)
+{
+    // SQLite reports the declared type of a compound query's column from its first arm alone,
+    // which says nothing about the other arms' values.
+    for (size_t i = begin; i < cursor.end(); ++i) {
+        const SqlToken& token = cursor.tokens()[i];
+        if (token.isKeyword("union") || token.isKeyword("except") || token.isKeyword("intersect"))
+            return {};
+    }
+    std::vector<std::optional<ColumnType>> types;
+    SqliteStatement statement;
+    try {
+        statement = catalogue_.sqlite().prepare(query);
+    } catch (const SqlError&) {
+        return {};  // the statement itself reports the fault when it runs
+    }
+    int count = sqlite3_column_count(statement.get());
+    for (int i = 0; i < count; ++i) {
+        const char* declared = sqlite3_column_decltype(statement.get(), i);
+        std::string text = declared ? declared : "";
+        for (auto& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        types.push_back(declared ? ColumnType::fromDeclaration(text) : std::nullopt);
+    }
+    return types;
 }
 
 StatementPlan StatementRewriter::update(TokenCursor& cursor)
@@ -252,7 +331,8 @@ StatementPlan StatementRewriter::update(TokenCursor& cursor)
         size_t stop = cursor.findTopLevel({",", "from", "where"});
         const ColumnInfo& target = table.columns[*index];
         assignments += (assignments.empty() ? "" : ", ") + sqliteIdentifier(target.name) + " = " +
-                       target.type.conversion(expression(cursor, stop));
+                       convertedValue(cursor, cursor.position(), stop, target.type);
+        cursor.seek(stop);
         if (!cursor.takeSymbol(","))
             break;
     }

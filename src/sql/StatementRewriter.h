@@ -1,9 +1,11 @@
 #pragma once
 
+#include "sql/ColumnType.h"
 #include "sql/SqlToken.h"
 #include "sql/StatementPlan.h"
 #include "sql/TokenRewriter.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +47,12 @@ private:
     StatementPlan createIndex(TokenCursor& cursor);
     StatementPlan dropIndex(TokenCursor& cursor);
 
+    // The declared column types of a rewritten INSERT source, where SQLite knows them.
+    std::vector<std::optional<ColumnType>> declaredSourceTypes(const TokenCursor& cursor, size_t begin,
+                                                               const std::string& query);
+    // The SQLite text storing tokens [begin, end) into a column of the type: a literal converted
+    // now, anything else wrapped in the conversion function.
+    std::string convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type);
     ObjectName readName(TokenCursor& cursor);
     const TableInfo& existingTable(const ObjectName& name);
     std::string expression(TokenCursor& cursor, size_t end);

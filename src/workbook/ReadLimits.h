@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,6 +14,8 @@ struct ReadLimits {
     std::uint64_t maxPartBytes = 512ull << 20;     // one uncompressed part of an .xlsx package
     std::uint64_t maxPackageBytes = 1ull << 30;    // all parts read from one .xlsx package
     std::uint64_t maxCells = 40'000'000;           // cells kept, the empty ones before a value included
+    std::uint64_t maxResultBytes = 4ull << 30;     // the sheet as the isolated .xls reader hands it over
+    std::chrono::seconds timeLimit{300};           // the isolated .xls reader's time for one workbook
 };
 
 }  // namespace pensora::workbook

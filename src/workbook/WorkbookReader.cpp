@@ -112,7 +112,7 @@ std::vector<std::string> WorkbookReader::sheetNames(const std::filesystem::path&
 {
     return withFileName(file, [&] {
         switch (formatOf(leadingBytes(file))) {
-        case WorkbookFormat::Xls: return XlsReader::sheetNames(file);
+        case WorkbookFormat::Xls: return XlsReader::sheetNames(file, limits_);
         case WorkbookFormat::Xlsx: return XlsxReader::sheetNames(readWhole(file, limits_), limits_);
         case WorkbookFormat::OldExcel: throw WorkbookError(Kind::UnsupportedFormat, {});
         case WorkbookFormat::Unknown: break;

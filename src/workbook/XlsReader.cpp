@@ -1,7 +1,9 @@
 #include "workbook/XlsReader.h"
 
 #include "workbook/ExcelDate.h"
+#include "workbook/IsolatedCall.h"
 #include "workbook/SheetBuilder.h"
+#include "workbook/SheetTransfer.h"
 #include "workbook/WorkbookError.h"
 
 #include <freexl.h>
@@ -149,14 +151,12 @@ Cell cellOf(const FreeXL_CellValue& value, bool date1904)
     }
 }
 
-}  // namespace
-
-std::vector<std::string> XlsReader::sheetNames(const std::filesystem::path& file)
+std::vector<std::string> readSheetNames(const std::filesystem::path& file)
 {
     return FreeXlWorkbook(file).sheetNames();
 }
 
-Sheet XlsReader::read(const std::filesystem::path& file, std::string_view sheetName, const ReadLimits& limits)
+Sheet readSheet(const std::filesystem::path& file, std::string_view sheetName, const ReadLimits& limits)
 {
     FreeXlWorkbook workbook(file);
     auto names = workbook.sheetNames();
@@ -183,6 +183,33 @@ Sheet XlsReader::read(const std::filesystem::path& file, std::string_view sheetN
         }
     }
     return std::move(builder).finish();
+}
+
+// The result of the work, or the WorkbookError it threw, as bytes for the parent process.
+template <typename Work>
+std::string transferred(Work work)
+{
+    try {
+        return SheetTransfer::encode(work());
+    } catch (const WorkbookError& error) {
+        return SheetTransfer::encode(error);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> XlsReader::sheetNames(const std::filesystem::path& file, const ReadLimits& limits)
+{
+    auto bytes = IsolatedCall::run([&] { return transferred([&] { return readSheetNames(file); }); },
+                                   limits.timeLimit, limits.maxResultBytes);
+    return SheetTransfer::decodeSheetNames(bytes);
+}
+
+Sheet XlsReader::read(const std::filesystem::path& file, std::string_view sheetName, const ReadLimits& limits)
+{
+    auto bytes = IsolatedCall::run([&] { return transferred([&] { return readSheet(file, sheetName, limits); }); },
+                                   limits.timeLimit, limits.maxResultBytes);
+    return SheetTransfer::decodeSheet(bytes);
 }
 
 }  // namespace pensora::workbook

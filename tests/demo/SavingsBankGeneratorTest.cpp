@@ -3,6 +3,8 @@
 #include "demo/SavingsBankGenerator.h"
 #include "demo/Scenarios.h"
 #include "sql/SqlText.h"
+#include "support/TempDir.h"
+#include "workbook/WorkbookReader.h"
 
 #include <gtest/gtest.h>
 
@@ -186,4 +188,32 @@ TEST(Scenarios, SmallBankHasTheDocumentedShapeAndModifiersChangeOneThing)
     EXPECT_EQ(scenario::withOfficeName(bank).offices[1].name, "D'Souza Nagar S.O");
     EXPECT_EQ(scenario::asSubOfficeInstallation(bank).installation().code, bank.offices[1].code);
     EXPECT_TRUE(scenario::withMissingSoDatabase(bank).offices[3].databaseMissing);
+}
+
+TEST(BeneficiaryWorkbookFile, ReadsBackAsSheet1WithTheLayoutsHeadingsAndRows)
+{
+    test::TempDir dir;
+    SavingsBank bank = scenario::small();
+    auto rows = beneficiariesFor(bank, -1, 3);
+    ASSERT_FALSE(rows.empty());
+    for (auto layout : {WorkbookLayout::MC, WorkbookLayout::Village}) {
+        auto file = dir.file(layout == WorkbookLayout::MC ? "mc.xlsx" : "village.xlsx");
+        BeneficiaryWorkbook::write(file, rows, layout);
+
+        workbook::WorkbookReader reader;
+        EXPECT_EQ(reader.sheetNames(file), std::vector<std::string>{"Sheet1"});
+        auto sheet = reader.readSheet(file, "Sheet1");
+        EXPECT_EQ(sheet.headings, BeneficiaryWorkbook::headings(layout));
+        ASSERT_EQ(sheet.rows.size(), rows.size());
+        const auto& first = sheet.rows.front();
+        EXPECT_EQ(first[0].toText(), rows[0].district);
+        EXPECT_EQ(first[1].toText(), std::to_string(rows[0].districtCode));
+        EXPECT_EQ(first[4].toText(), std::to_string(rows[0].localityCode));
+        EXPECT_EQ(first[7].type(), workbook::CellType::Number);
+        EXPECT_EQ(first[7].toText(), rows[0].benId);
+        EXPECT_EQ(first[8].toText(), rows[0].name);
+        EXPECT_EQ(first[13].toText(), std::to_string(rows[0].yearOfEnrolment));
+    }
+    EXPECT_EQ(BeneficiaryWorkbook::headings(WorkbookLayout::Village)[2], "Block_Name");
+    EXPECT_EQ(BeneficiaryWorkbook::headings(WorkbookLayout::MC)[2], "ward");
 }

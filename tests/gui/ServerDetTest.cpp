@@ -173,3 +173,53 @@ TEST_F(ServerDetFixture, AFailedSaveEndsTheProgram)
     EXPECT_FALSE(window->isVisible());
     gui::ProgramEnd::reset();
 }
+
+namespace {
+
+// Notes what the status label says at the moment each box appears.
+class StatusAtEachBox : public test::RecordingOperator {
+public:
+    QLabel* status = nullptr;
+    std::vector<std::string> statuses;
+    void inform(const std::string& text, const std::string& title) override
+    {
+        statuses.push_back(status->text().toStdString());
+        RecordingOperator::inform(text, title);
+    }
+    void alert(const std::string& text, const std::string& title) override
+    {
+        statuses.push_back(status->text().toStdString());
+        RecordingOperator::alert(text, title);
+    }
+};
+
+}  // namespace
+
+TEST(ServerDetStatus, TheStatusLabelWhileConnectAndSaveWork)
+{
+    test::guiApplication();
+    gui::ProgramEnd::reset();
+    test::TempDir folder;
+    app::ProgramFolder::set(folder.path());
+    test::MemoryKeyring keyring;
+    app::Session session(keyring);
+    StatusAtEachBox person;
+    gui::WindowContext context{session, person};
+    gui::ServerDet window(context);
+    person.status = window.findChild<QLabel*>("Label5");
+    auto* server = window.findChild<QLineEdit*>("TxtMMS");
+    auto* password = window.findChild<QLineEdit*>("TxtMMP");
+    auto* exitButton = window.findChild<QPushButton*>("ccmd");
+
+    server->setText("EMBEDDED");
+    password->setText("pw");
+    QTest::mouseClick(window.findChild<QPushButton*>("CmdMM"), Qt::LeftButton);  // no savings bank there
+    server->setText("");
+    QTest::mouseClick(window.findChild<QPushButton*>("scmd"), Qt::LeftButton);
+    EXPECT_EQ(person.statuses, (std::vector<std::string>{"Processing Please wait......", "Processing please wait..."}));
+    ASSERT_EQ(person.messages.size(), 2u);
+    EXPECT_EQ(person.messages[1], (test::RecordingOperator::Message{"inform", "Enter server name", "KX - Utility"}));
+    // Save stopped at its empty-box check: Exit stays off until the entries are complete.
+    EXPECT_FALSE(exitButton->isEnabled());
+    EXPECT_EQ(person.status->text().toStdString(), "Processing please wait...");
+}

@@ -174,6 +174,19 @@ TEST_F(OdbcConnectionTest, AConnectionThatCannotOpenNeverShowsThePassword)
     }
 }
 
+// The savings-bank connection string ends with "dsn=’’;" after its driver: ODBC ignores a DSN
+// that follows a DRIVER, but FreeTDS would refuse the string unless it never sees that DSN.
+TEST_F(OdbcConnectionTest, AnEmptyDsnAfterTheDriverIsIgnored)
+{
+    OdbcConnection sqlite(sqliteConnectionString(file, "dsn=\u2019\u2019;"));
+    EXPECT_EQ(sqlite.query("select 1")->value(0), Value(1));
+
+    SqlError error = connectionFailure("uid=sa;pwd={Nodal;Pw1};server=127.0.0.1;driver={SQL Server};database=master;dsn=\u2019\u2019;");
+    EXPECT_NE(error.message().find("Unable to connect"), std::string::npos) << error.message();
+    EXPECT_EQ(error.message().find("DSN"), std::string::npos) << error.message();
+    EXPECT_EQ(error.message().find("Nodal;Pw1"), std::string::npos) << error.message();
+}
+
 TEST_F(OdbcConnectionTest, TheTraceHoldsTheStatementsAsSentAndNoPassword)
 {
     auto trace = dir.file("trace.txt");

@@ -45,7 +45,7 @@ TEST(WorkbookReader, ReadsTheMcLayoutWithTypedCells)
                   "Hamirpur|7|Ward 1|Hamirpur MC|10401|Old Age Pension|1|100001|Ram Lal|Sita Ram|M|67|Jan|2015");
         EXPECT_EQ(sheet.rows[0][1], Cell::number(7));
         EXPECT_EQ(sheet.rows[1][1], Cell::text("07"));
-        EXPECT_EQ(sheet.rows[1][11].toText(), "55.5");
+        EXPECT_EQ(sheet.rows[1][12].toText(), "2.5");
         EXPECT_TRUE(sheet.rows[2].isEmpty()) << "a blank row in the middle stays";
         EXPECT_EQ(sheet.rows[3][12], Cell::date(DateTime{2017, 3, 1}));
         EXPECT_EQ(sheet.rows[3][8].toText(), "Bir Singh O'Neil");
@@ -139,6 +139,8 @@ TEST(WorkbookReader, GivesEachFaultItsOwnError)
         {fixtures / "password.xlsx", Kind::PasswordProtected, "is protected by a password"},
         {fixtures / "damaged.xls", Kind::Damaged, "is damaged and cannot be read"},
         {fixtures / "damaged.xlsx", Kind::Damaged, "is damaged and cannot be read"},
+        // Found by fuzzing: FreeXL reads past a buffer converting this file's texts.
+        {fixtures / "freexl-overread.xls", Kind::Damaged, "is damaged and cannot be read"},
         {fixtures / "not-a-workbook.xls", Kind::NotAWorkbook, "is not an Excel workbook"},
         {fixtures / "missing.xls", Kind::CannotOpen, "cannot be opened"},
         {fixtures, Kind::CannotOpen, "cannot be opened"},

@@ -1,0 +1,59 @@
+// pensora-cli bank-details: shows or sets the HO's bank details and the nodal office.
+#include "app/ServerConnection.h"
+#include "cli/Command.h"
+#include "store/BankDetails.h"
+
+#include <iostream>
+
+using namespace pensora;
+
+namespace {
+
+void print(const store::BankDetails& details)
+{
+    std::cout << "IFSC Code of Bank : " << details.ifscCode << "\n"
+              << "HO Bank A/c No.   : " << details.bankAccount << "\n"
+              << "Nodal office SOLID: " << details.nodalSolid << "\n"
+              << "Nodal Office Name : " << details.nodalOffice << "\n";
+}
+
+int runBankDetails(cli::Arguments& arguments)
+{
+    auto ifsc = arguments.option("ifsc");
+    auto account = arguments.option("account");
+    auto solid = arguments.option("solid");
+    auto nodalOffice = arguments.option("nodal-office");
+    if (!arguments.positionals().empty())
+        throw cli::UsageError("unexpected " + arguments.positionals().front());
+    bool anyGiven = ifsc || account || solid || nodalOffice;
+    bool allGiven = ifsc && account && solid && nodalOffice;
+    if (anyGiven && !allGiven)
+        throw cli::UsageError("give all four of --ifsc, --account, --solid and --nodal-office, or none to show them");
+
+    auto store = app::openSettingsStore();
+    auto current = store::BankDetails::load(*store);
+    if (!current) {
+        std::cerr << "First Update the Server details and use this option...\n";
+        return 1;
+    }
+    if (!anyGiven) {
+        print(*current);
+        return 0;
+    }
+    store::BankDetails details = store::BankDetails{*ifsc, *account, *solid, *nodalOffice}.trimmed();
+    for (const std::string* entry : {&details.ifscCode, &details.bankAccount, &details.nodalSolid, &details.nodalOffice})
+        if (entry->empty())
+            throw cli::UsageError("the bank details must not be empty");
+    if (auto refusal = details.tooLong()) {
+        std::cerr << *refusal << "\n";
+        return 1;
+    }
+    details.save(*store);
+    print(details);
+    return 0;
+}
+
+const cli::CommandRegistration registration{
+    "bank-details", "bank-details [--ifsc CODE --account NUMBER --solid SOLID --nodal-office NAME]", runBankDetails};
+
+}  // namespace

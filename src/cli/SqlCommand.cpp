@@ -1,0 +1,172 @@
+// pensora-cli sql: runs statements on a savings-bank server as the operator's query tool would.
+#include "app/ServerConnection.h"
+#include "cli/Command.h"
+#include "sql/SqlError.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+
+using namespace pensora;
+
+namespace {
+
+bool sameWord(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// The sa password of a named server: PENSORA_SA_PASSWORD, else asked on the terminal without echo.
+std::string saPassword(const std::string& server)
+{
+    if (const char* password = std::getenv("PENSORA_SA_PASSWORD"); password != nullptr)
+        return password;
+    if (!isatty(STDIN_FILENO))
+        throw std::runtime_error("The sa password of " + server +
+                                 " is needed: set PENSORA_SA_PASSWORD or run on a terminal.");
+    std::cerr << "SA password for " << server << ": " << std::flush;
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    termios silent = saved;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    std::string password;
+    std::getline(std::cin, password);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    std::cerr << "\n";
+    return password;
+}
+
+std::unique_ptr<sql::Connection> openNamedServer(const std::string& name)
+{
+    if (sameWord(sql::trimmed(name), app::EmbeddedServerName))
+        return app::openServer(name, {});
+    return app::openServer(name, saPassword(name));
+}
+
+// Statements that answer with rows; everything else runs as an action statement.
+bool returnsRows(std::string_view statement)
+{
+    size_t start = statement.find_first_not_of(" \t\r\n(");
+    if (start == std::string_view::npos)
+        return false;
+    size_t end = start;
+    while (end < statement.size() && std::isalpha(static_cast<unsigned char>(statement[end])))
+        ++end;
+    std::string_view word = statement.substr(start, end - start);
+    return sameWord(word, "select") || sameWord(word, "with");
+}
+
+std::string cellText(const sql::Value& value)
+{
+    if (value.isNull())
+        return "NULL";
+    if (auto stamp = value.toDateTime(); stamp && value.type() == sql::ValueType::DateTime)
+        return stamp->iso();
+    return value.toText();
+}
+
+size_t displayWidth(const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string padded(const std::string& text, size_t width, bool right)
+{
+    std::string blanks(width - std::min(width, displayWidth(text)), ' ');
+    return right ? blanks + text : text + blanks;
+}
+
+bool numeric(sql::ValueType type) { return type == sql::ValueType::Integer || type == sql::ValueType::Decimal; }
+
+void printTable(sql::ResultSet& rows)
+{
+    const auto& columns = rows.columns();
+    std::vector<std::vector<std::string>> cells;
+    std::vector<size_t> widths;
+    for (const auto& column : columns)
+        widths.push_back(displayWidth(column.name));
+    for (; !rows.atEnd(); rows.next()) {
+        auto& line = cells.emplace_back();
+        for (size_t i = 0; i < columns.size(); ++i) {
+            line.push_back(cellText(rows.value(i)));
+            widths[i] = std::max(widths[i], displayWidth(line.back()));
+        }
+    }
+    auto printLine = [&](auto&& textOf) {
+        std::string line;
+        for (size_t i = 0; i < columns.size(); ++i)
+            line += (i ? " " : "") + textOf(i);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        std::cout << line << "\n";
+    };
+    printLine([&](size_t i) { return padded(columns[i].name, widths[i], numeric(columns[i].type)); });
+    printLine([&](size_t i) { return std::string(widths[i], '-'); });
+    for (const auto& line : cells)
+        printLine([&](size_t i) { return padded(line[i], widths[i], numeric(columns[i].type)); });
+    std::cout << "\n(" << cells.size() << (cells.size() == 1 ? " row" : " rows") << " affected)\n";
+}
+
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+void printCsv(sql::ResultSet& rows)
+{
+    const auto& columns = rows.columns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        std::cout << (i ? "," : "") << csvField(columns[i].name);
+    std::cout << "\r\n";
+    for (; !rows.atEnd(); rows.next()) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            std::cout << (i ? "," : "") << (rows.value(i).isNull() ? std::string() : csvField(cellText(rows.value(i))));
+        std::cout << "\r\n";
+    }
+}
+
+int runSql(cli::Arguments& arguments)
+{
+    auto server = arguments.option("server");
+    bool configured = arguments.flag("configured");
+    bool csv = arguments.flag("csv");
+    auto statements = arguments.positionals();
+    if (statements.empty())
+        throw cli::UsageError("give at least one statement");
+    if (server && configured)
+        throw cli::UsageError("--server and --configured cannot go together");
+
+    auto connection = configured ? app::openConfiguredServer() : openNamedServer(server.value_or(app::EmbeddedServerName));
+    for (const auto& statement : statements) {
+        if (returnsRows(statement)) {
+            auto rows = connection->query(statement);
+            csv ? printCsv(*rows) : printTable(*rows);
+        } else {
+            long long affected = connection->execute(statement);
+            if (!csv)
+                std::cout << (affected >= 0 ? "(" + std::to_string(affected) + (affected == 1 ? " row" : " rows") + " affected)"
+                                            : std::string("Command completed."))
+                          << "\n";
+        }
+        std::cout << std::flush;
+    }
+    return 0;
+}
+
+const cli::CommandRegistration registration{"sql", "sql [--home DIR] [--server NAME | --configured] [--csv] STATEMENT...", runSql};
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "masterfile/BeneficiaryImport.h"
+
+#include "sql/SqlError.h"
+#include "sql/SqlText.h"
+#include "sql/Value.h"
+#include "workbook/WorkbookReader.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace pensora::masterfile {
+
+namespace {
+
+// The columns of State_temp in their order, and the sheet column each layout loads into them.
+struct LoadColumn {
+    const char* stateTemp;
+    const char* mcSheet;
+    const char* villageSheet;
+};
+
+constexpr LoadColumn loadColumns[] = {
+    {"District", "district", "district"},
+    {"dis_code", "district_code", "district_code"},
+    {"Block_Name", "ward", "block_name"},
+    {"Village_Name", "mc_name", "village_name"},
+    {"Vil_Code_MC_code", "mc_code", "village_code"},
+    {"Scheme", "scheme", "scheme"},
+    {"Scheme_Code", "scheme_code", "scheme_code"},
+    {"Ben_ID", "ben_id", "ben_id"},
+    {"Pensioner_name_english", "pensioner_name_english", "pensioner_name_english"},
+    {"F_H_Name_English", "f_h_name_english", "f_h_name_english"},
+    {"Gender", "gender", "gender"},
+    {"Age_at_the_time_of_Enrolment", "age_at_the_time_of_enrolment", "age_at_the_time_of_enrolment"},
+    {"MONTH_OF_ENR", "month_of_enr", "month_of_enr"},
+    {"YEAR_OF_ENR", "year_of_enr", "year_of_enr"},
+};
+constexpr size_t columnCount = std::size(loadColumns);
+constexpr size_t districtColumn = 0, codeColumn = 4, genderColumn = 10, monthColumn = 12, yearColumn = 13;
+
+const char* const headingRefusal = " is not a xls Field Name hence exits...       ";
+const char* const optionMismatch = "excel file data and option you selected is not matching hence exits...";
+
+std::string insertPrefix()
+{
+    std::string out = std::string("insert into ") + BeneficiaryImport::StateTemp + " (";
+    for (size_t i = 0; i < columnCount; ++i)
+        out += (i ? "," : "") + std::string(loadColumns[i].stateTemp);
+    return out + ") values (";
+}
+
+// LEN() of SQL Server: characters, trailing blanks not counted.
+size_t serverLength(const std::string& text)
+{
+    size_t end = text.find_last_not_of(' ');
+    size_t characters = 0;
+    for (size_t i = 0; end != std::string::npos && i <= end; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            ++characters;
+    return characters;
+}
+
+// The load statement's filter: "district is null or district <> '' or LEN(gender)<= 10 or
+// LEN(month_of_enr) <= 10 or LEN(year_of_enr) <=10 or LEN(code) <= 5". A missing value makes
+// its LEN unknown, which is not true; '' equals any text of blanks.
+bool passesRowFilter(const std::vector<std::optional<std::string>>& values)
+{
+    const auto& district = values[districtColumn];
+    if (!district || serverLength(*district) > 0)
+        return true;
+    auto within = [&](size_t column, size_t limit) { return values[column] && serverLength(*values[column]) <= limit; };
+    return within(genderColumn, 10) || within(monthColumn, 10) || within(yearColumn, 10) || within(codeColumn, 5);
+}
+
+}  // namespace
+
+const std::vector<std::string>& BeneficiaryImport::mcHeadings()
+{
+    static const std::vector<std::string> headings{
+        "District", "District_Code", "ward", "MC_Name", "MC_CODE", "scheme", "Scheme_Code", "Ben_ID",
+        "Pensioner_name_english", "F_H_Name_English", "Gender", "Age_at_the_time_of_Enrolment", "MONTH_OF_ENR",
+        "YEAR_OF_ENR"};
+    return headings;
+}
+
+const std::vector<std::string>& BeneficiaryImport::villageHeadings()
+{
+    static const std::vector<std::string> headings{
+        "District", "District_Code", "Block_Name", "Village_Name", "Village_Code", "scheme", "Scheme_Code", "Ben_ID",
+        "Pensioner_name_english", "F_H_Name_English", "Gender", "Age_at_the_time_of_Enrolment", "MONTH_OF_ENR",
+        "YEAR_OF_ENR"};
+    return headings;
+}
+
+std::string BeneficiaryImport::sheetFailureMessage(const workbook::WorkbookError& error)
+{
+    return std::string(error.what()) + "Excel sheet name is not with Sheet1 . Hence exits....";
+}
+
+BeneficiaryImportResult BeneficiaryImport::run(const std::filesystem::path& workbook, LayoutOption option)
+{
+    return run(workbook::WorkbookReader().readSheet(workbook, SheetName), option);
+}
+
+BeneficiaryImportResult BeneficiaryImport::run(const workbook::Sheet& sheet, LayoutOption option)
+{
+    BeneficiaryImportResult result;
+    if (!headingsAccepted(sheet, result.kind)) {
+        result.outcome = BeneficiaryImportResult::Outcome::HeadingRefused;
+        return result;
+    }
+    if (result.kind != (option == LayoutOption::MC ? "MC" : "Vill")) {
+        person_.inform(optionMismatch, "Info Done");
+        result.outcome = BeneficiaryImportResult::Outcome::OptionMismatch;
+        return result;
+    }
+    result.rowsLoaded = load(sheet, result.kind);
+    return result;
+}
+
+// Walks the headings in order: "ward" makes the kind MC, "Block_Name" makes it Vill (the later
+// one wins), and the first heading of neither layout ends the walk with its message.
+bool BeneficiaryImport::headingsAccepted(const workbook::Sheet& sheet, std::string& kind)
+{
+    auto listed = [](const std::vector<std::string>& list, const std::string& heading) {
+        return std::find(list.begin(), list.end(), heading) != list.end();
+    };
+    for (const auto& heading : sheet.headings) {
+        if (heading == "ward")
+            kind = "MC";
+        if (heading == "Block_Name")
+            kind = "Vill";
+        if (!listed(mcHeadings(), heading) && !listed(villageHeadings(), heading)) {
+            person_.inform(sql::trimmed(heading) + headingRefusal, "Data transfer");
+            return false;
+        }
+    }
+    return true;
+}
+
+long long BeneficiaryImport::load(const workbook::Sheet& sheet, const std::string& kind)
+{
+    size_t sheetColumns[columnCount];
+    std::string missing;
+    for (size_t i = 0; i < columnCount; ++i) {
+        const char* name = kind == "MC" ? loadColumns[i].mcSheet : loadColumns[i].villageSheet;
+        auto found = sheet.columnIgnoringCase(name);
+        if (!found)
+            missing += std::string(missing.empty() ? "" : " ") + "Invalid column name '" + name + "'.";
+        sheetColumns[i] = found.value_or(0);
+    }
+    if (!missing.empty())
+        throw sql::SqlError(missing);
+
+    const std::string prefix = insertPrefix();
+    const long long total = static_cast<long long>(sheet.rows.size());
+    long long loaded = 0, done = 0;
+    std::vector<std::optional<std::string>> values(columnCount);
+    sql::Transaction transaction(server_);
+    for (const auto& row : sheet.rows) {
+        for (size_t i = 0; i < columnCount; ++i) {
+            const auto& cell = row[sheetColumns[i]];
+            values[i] = cell.isEmpty() ? std::nullopt : std::optional<std::string>(cell.toText());
+        }
+        if (passesRowFilter(values)) {
+            std::string statement = prefix;
+            for (size_t i = 0; i < columnCount; ++i)
+                statement += (i ? "," : "") + (values[i] ? "'" + sql::quoted(*values[i]) + "'" : std::string("NULL"));
+            server_.execute(statement + ")");
+            ++loaded;
+        }
+        if (++done % 1000 == 0 || done == total)
+            person_.progress("Loading the beneficiary workbook into State_temp", done, total);
+    }
+    transaction.commit();
+    return loaded;
+}
+
+}  // namespace pensora::masterfile

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/Operator.h"
+#include "sql/Connection.h"
+#include "workbook/Sheet.h"
+#include "workbook/WorkbookError.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pensora::masterfile {
+
+// The layout the operator selected in the window: Option1 "MC_Name" or Option2 "Village".
+enum class LayoutOption { MC, Village };
+
+struct BeneficiaryImportResult {
+    enum class Outcome {
+        Loaded,          // State_temp received the sheet's rows
+        HeadingRefused,  // a heading outside both layouts; its message has been shown
+        OptionMismatch,  // the sheet's layout is not the one selected; its message has been shown
+    };
+    Outcome outcome = Outcome::Loaded;
+    // "MC", "Vill" or "" as the headings decided.
+    std::string kind;
+    long long rowsLoaded = 0;
+};
+
+// The state's beneficiary workbook into post.dbo.State_temp: the sheet "Sheet1" is read by the
+// program itself, its headings checked against both layouts and against the selected option,
+// then its rows inserted in one transaction, the columns found by name as the server finds them
+// and the load's row filter applied; the server's conversions type the values. No server option
+// is switched and no script file is written.
+//
+// Failures are thrown for the generation run's handler: workbook::WorkbookError when the sheet
+// cannot be read (sheetFailureMessage() words it), sql::SqlError when the load is refused (a
+// heading the load needs is missing, a value the server cannot take); nothing is loaded then.
+class BeneficiaryImport {
+public:
+    static constexpr const char* SheetName = "Sheet1";
+    static constexpr const char* StateTemp = "post.dbo.state_temp";
+
+    BeneficiaryImport(sql::Connection& server, app::Operator& person) : server_(server), person_(person) {}
+
+    BeneficiaryImportResult run(const std::filesystem::path& workbook, LayoutOption option);
+    BeneficiaryImportResult run(const workbook::Sheet& sheet, LayoutOption option);
+
+    // The headings each layout allows, exactly as they must be spelt.
+    static const std::vector<std::string>& mcHeadings();
+    static const std::vector<std::string>& villageHeadings();
+    // The failure text of the generation run for a workbook that cannot be read: the reader's
+    // description followed by "Excel sheet name is not with Sheet1 . Hence exits....".
+    static std::string sheetFailureMessage(const workbook::WorkbookError& error);
+
+private:
+    sql::Connection& server_;
+    app::Operator& person_;
+
+    bool headingsAccepted(const workbook::Sheet& sheet, std::string& kind);
+    long long load(const workbook::Sheet& sheet, const std::string& kind);
+};
+
+}  // namespace pensora::masterfile

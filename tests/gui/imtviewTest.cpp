@@ -1,0 +1,147 @@
+#include "app/ProgramFolder.h"
+#include "gui/imtview.h"
+#include "support/RecordingOperator.h"
+#include "support/TempDir.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace pensora;
+using gui::imtview;
+
+namespace {
+
+class imtviewTest : public ::testing::Test {
+protected:
+    imtviewTest()
+    {
+        app::ProgramFolder::set(home.path());
+        test::writeFile(report, "  Header\r\n" + longLine + "\r\n\u0930\u093E\u092E KUMAR\r\n");
+    }
+
+    // A print command that records how it was started and what it found to print.
+    void installRecordingPrintCommand()
+    {
+        test::writeFile(home.file("daz.sh"), "#!/bin/sh\n"
+                                             "cp sb.txt printed.txt\n"
+                                             "echo \"$PWD\" >> calls.txt\n");
+    }
+
+    template <typename T> T* child(QWidget& window, const char* name)
+    {
+        T* found = window.findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    test::TempDir home;
+    std::string longLine = std::string(300, 'x') + "END";
+    std::filesystem::path report = home.file("some report.txt");
+    test::RecordingOperator person;
+};
+
+TEST_F(imtviewTest, ShowsTheReportUnwrappedReadOnlyMonospacedOnPaleYellow)
+{
+    imtview viewer(report, person);
+    EXPECT_EQ(viewer.windowTitle(), " SB Report View........");
+    auto* text = child<QPlainTextEdit>(viewer, "rt1");
+    EXPECT_EQ(text->toPlainText().toStdString(), "  Header\n" + longLine + "\n\u0930\u093E\u092E KUMAR\n");
+    EXPECT_EQ(text->document()->blockCount(), 4);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(text->palette().color(QPalette::Base), QColor(255, 255, 204));
+    EXPECT_TRUE(QFontInfo(text->font()).fixedPitch());
+    EXPECT_EQ(child<QLabel>(viewer, "Label1")->text(),
+              "Printout will come only in Dot Matrix printer and also this will not support Network Printer.");
+    EXPECT_TRUE(person.messages.empty());
+}
+
+TEST_F(imtviewTest, PrintCopiesToSbTxtAndStartsTheCommandOncePerOpening)
+{
+    installRecordingPrintCommand();
+    {
+        imtview viewer(report, person);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        auto* print = child<QPushButton>(viewer, "Command2");
+        QTest::mouseClick(print, Qt::LeftButton);
+        EXPECT_FALSE(print->isEnabled());
+        EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(viewer, "Command1"));
+        EXPECT_EQ(test::readFile(home.file("sb.txt")), test::readFile(report));
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(home.file("calls.txt")), 10000);
+        EXPECT_EQ(test::readFile(home.file("printed.txt")), test::readFile(report));
+        EXPECT_EQ(test::readFile(home.file("calls.txt")), home.path().string() + "\n");
+    }
+    // A second print needs a second opening.
+    test::writeFile(report, "another report\r\n");
+    imtview again(report, person);
+    auto* print = child<QPushButton>(again, "Command2");
+    EXPECT_TRUE(print->isEnabled());
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(test::readFile(home.file("sb.txt")), "another report\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(test::readFile(home.file("calls.txt")).size(), 2 * (home.path().string().size() + 1),
+                              10000);
+    EXPECT_TRUE(person.messages.empty());
+}
+
+TEST_F(imtviewTest, MissingReportIsToldAndTheViewerStillCloses)
+{
+    imtview viewer(home.file("gone.txt"), person);
+    ASSERT_EQ(person.messages.size(), 1u);
+    EXPECT_EQ(person.messages[0].kind, "alert");
+    EXPECT_NE(person.messages[0].text.find(home.file("gone.txt").string()), std::string::npos);
+    EXPECT_FALSE(child<QPushButton>(viewer, "Command2")->isEnabled());
+    viewer.show();
+    QTest::mouseClick(child<QPushButton>(viewer, "Command1"), Qt::LeftButton);
+    EXPECT_EQ(viewer.result(), QDialog::Accepted);
+    EXPECT_FALSE(viewer.isVisible());
+}
+
+TEST_F(imtviewTest, MissingPrintCommandOrRefusedCopyIsToldAndPrintStaysAvailable)
+{
+    {
+        imtview viewer(report, person);
+        auto* print = child<QPushButton>(viewer, "Command2");
+        QTest::mouseClick(print, Qt::LeftButton);
+        ASSERT_EQ(person.messages.size(), 1u);
+        EXPECT_EQ(person.messages[0].text,
+                  "The print command " + home.file("daz.sh").string() + " is missing; the report was not printed.");
+        EXPECT_TRUE(print->isEnabled());
+    }
+    person.messages.clear();
+    std::filesystem::remove(home.file("sb.txt"));
+    std::filesystem::create_directory(home.file("sb.txt"));  // a copy onto it is refused
+    installRecordingPrintCommand();
+    imtview viewer(report, person);
+    auto* print = child<QPushButton>(viewer, "Command2");
+    QTest::mouseClick(print, Qt::LeftButton);
+    ASSERT_EQ(person.messages.size(), 1u);
+    EXPECT_TRUE(person.messages[0].text.starts_with("The report could not be copied to " +
+                                                    home.file("sb.txt").string() + " for printing: "))
+        << person.messages[0].text;
+    EXPECT_TRUE(print->isEnabled());
+    QTest::qWait(200);
+    EXPECT_FALSE(std::filesystem::exists(home.file("calls.txt")));
+}
+
+TEST_F(imtviewTest, PrintsOnAnyPrinterTheDialogChooses)
+{
+    imtview viewer(report, person);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(home.file("out.pdf").string()));
+    viewer.printOn(printer);
+    ASSERT_TRUE(std::filesystem::exists(home.file("out.pdf")));
+    EXPECT_EQ(test::readFile(home.file("out.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_NE(viewer.findChild<QPushButton*>("CmdPrintDialog"), nullptr);
+}
+
+}  // namespace
