@@ -1,16 +1,13 @@
 #include "cli/MappingReportCommand.h"
 
 #include "app/ServerConnection.h"
-#include "cli/TerminalOperator.h"
 #include "mapping/MappingReport.h"
 #include "store/TrackedConnection.h"
 
 namespace pensora::cli {
 
-int runMappingReport(Arguments& arguments)
+int runMappingReport(TerminalOperator& person)
 {
-    TerminalOperator person(false);
-    person.setShowReports(arguments.flag("show"));
     store::TrackedConnection server(app::openConfiguredServer());
     return mapping::MappingReport(server, person).run() ? 0 : 1;
 }

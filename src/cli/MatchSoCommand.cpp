@@ -35,10 +35,10 @@ int confirmOne(mapping::SoMatching& matching, const std::string& hoName, const s
 
 int confirmAll(mapping::SoMatching& matching, const std::string& hoName)
 {
-    auto done = matching.confirmEveryRegistered(hoName);
-    for (const auto& office : done)
+    auto done = matching.confirmEveryRegistered(hoName, [](const mapping::SoMatching::Confirmation& office) {
         std::cout << (office.confirmed ? "Confirmed " : "Not confirmed ") << office.officeName << " under "
-                  << office.fundaraCode << "\n";
+                  << office.fundaraCode << std::endl;
+    });
     if (done.empty())
         std::cout << "No open list row of this head office carries a code of the register.\n";
     return 0;

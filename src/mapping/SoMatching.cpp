@@ -64,7 +64,8 @@ bool SoMatching::mayExit(const std::string& hoName)
     return !open || person_.confirm(PendingQuestion, QuestionTitle);
 }
 
-std::vector<SoMatching::Confirmation> SoMatching::confirmEveryRegistered(const std::string& hoName)
+std::vector<SoMatching::Confirmation> SoMatching::confirmEveryRegistered(
+    const std::string& hoName, const std::function<void(const Confirmation&)>& each)
 {
     std::vector<Confirmation> done;
     std::set<std::string> tried;
@@ -87,6 +88,8 @@ std::vector<SoMatching::Confirmation> SoMatching::confirmEveryRegistered(const s
         Confirmation confirmation{ListEntry::officeName(entry), ListEntry::fundaraCode(entry), false};
         confirmation.confirmed = confirm(entry, registerText);
         done.push_back(confirmation);
+        if (each)
+            each(confirmation);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "mapping/Matching.h"
 #include "store/SettingsStore.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,10 @@ public:
         bool confirmed = false;
     };
     // Every open list row of this HO whose code stands for an SO in POs, confirmed one by one,
-    // each after its own question. Rows without such an office are left open.
-    std::vector<Confirmation> confirmEveryRegistered(const std::string& hoName);
+    // each after its own question and told to `each` as it is done. Rows without such an office
+    // are left open.
+    std::vector<Confirmation> confirmEveryRegistered(const std::string& hoName,
+                                                     const std::function<void(const Confirmation&)>& each = {});
 };
 
 }  // namespace pensora::mapping
