@@ -261,4 +261,32 @@ TEST_F(EmbeddedServerTest, TransactionsAndTruncate)
               "Cannot find the object \"post.dbo.nothing\" because it does not exist or you do not have permissions.");
 }
 
+TEST_F(EmbeddedServerTest, StatementsOfOneTextStandOrFallTogether)
+{
+    server->execute("CREATE DATABASE so1; CREATE TABLE so1.dcl.indexreg ([acctno] [varchar](20) NULL); "
+                    "insert into so1.dcl.indexreg values ('1')");
+    EXPECT_EQ(column("select acctno from so1.dcl.indexreg"), std::vector<std::string>{"1"});
+    EXPECT_EQ(errorOf("insert into so1.dcl.indexreg values ('2'); insert into so1.dcl.indexreg values "
+                      "('123456789012345678901')"),
+              "String or binary data would be truncated.");
+    EXPECT_EQ(errorOf("CREATE DATABASE so2; CREATE TABLE so2.dbo.t ([n] [int] NULL); insert into so2.dbo.t values ('x')"),
+              "Conversion failed when converting the varchar value 'x' to data type int.");
+    EXPECT_EQ(column("select acctno from so1.dcl.indexreg"), std::vector<std::string>{"1"});
+    EXPECT_TRUE(server->query("SELECT * FROM sysdatabases WHERE name = 'so2' ")->empty());
+    server->execute("DROP DATABASE so1");
+    EXPECT_EQ(errorOf("select acctno from so1.dcl.indexreg"), "Invalid object name 'so1.dcl.indexreg'.");
+}
+
+TEST_F(EmbeddedServerTest, SecondConnectionSeesTheFirstOnesTables)
+{
+    auto other = EmbeddedServer::open(dir.file("embedded-server.db"));
+    EXPECT_EQ(errorOf("select * from post.dbo.t"), "Invalid object name 'post.dbo.t'.");
+    other->execute("CREATE TABLE post.dbo.t ([v] [char](3) NULL)");
+    other->execute("insert into post.dbo.t values ('a')");
+    EXPECT_EQ(column("select v from post.dbo.t"), std::vector<std::string>{"a  "});
+    server->execute("ALTER TABLE post.dbo.t ALTER COLUMN [v] [varchar](5) NULL");
+    other->execute("insert into post.dbo.t values ('abcde')");
+    EXPECT_EQ(column("select len(v) from post.dbo.t order by v"), (std::vector<std::string>{"1", "5"}));
+}
+
 }  // namespace
