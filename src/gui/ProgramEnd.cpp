@@ -26,10 +26,10 @@ bool ProgramEnd::requested() { return endRequested(); }
 void ProgramEnd::reset()
 {
     endRequested() = false;
-    // QCoreApplication::exit() also makes every later modal loop return at once until the
-    // application's own loop has run again; a short run of it clears that.
+    // An exit requested while no event loop ran leaves every later exec() returning at once; an
+    // application event loop run to its end clears that.
     if (QCoreApplication::instance() != nullptr) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
     }
 }

@@ -187,6 +187,17 @@ TEST_F(OdbcConnectionTest, AnEmptyDsnAfterTheDriverIsIgnored)
     EXPECT_EQ(error.message().find("Nodal;Pw1"), std::string::npos) << error.message();
 }
 
+TEST_F(OdbcConnectionTest, APasswordThatADiagnosticEchoesIsMaskedButWordsAreNotCut)
+{
+    // The driver manager names the driver it could not load: here that name is the password.
+    SqlError echoed = connectionFailure("driver={Pw;Secret9};pwd={Pw;Secret9};");
+    EXPECT_EQ(echoed.message().find("Secret9"), std::string::npos) << echoed.message();
+    EXPECT_NE(echoed.message().find("'********'"), std::string::npos) << echoed.message();
+
+    SqlError plain = connectionFailure("driver={No Such Driver};pwd=o;");
+    EXPECT_NE(plain.message().find("file not found"), std::string::npos) << plain.message();
+}
+
 TEST_F(OdbcConnectionTest, TheTraceHoldsTheStatementsAsSentAndNoPassword)
 {
     auto trace = dir.file("trace.txt");
