@@ -156,91 +156,97 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
 {
     cursor.takeKeyword("insert");
     cursor.takeKeyword("into");
-    ObjectName name = readName(cursor);
-    const TableInfo& table = existingTable(name);
-    std::string target = sqliteIdentifier(table.sqliteName);
-
-    std::vector<size_t> columns;
-    bool listed = cursor.peek().isSymbol("(") && !cursor.peekKeyword("select", 1) && !cursor.peekKeyword("with", 1);
-    if (listed) {
-        size_t close = cursor.matchingParenthesis(cursor.position());
-        cursor.take();
-        while (cursor.position() < close) {
-            std::string column = takeName(cursor, "a column of INSERT");
-            while (cursor.takeSymbol(".") && cursor.peek().isName())
-                column = cursor.take().text;
-            auto index = table.columnIndex(column);
-            if (!index)
-                throw SqlError("Invalid column name '" + column + "'.");
-            columns.push_back(*index);
-            if (!cursor.takeSymbol(",") && cursor.position() != close)
-                throw UnsupportedStatement("a column list of INSERT");
-        }
-        cursor.seek(close + 1);
-    } else {
-        for (size_t i = 0; i < table.columns.size(); ++i)
-            columns.push_back(i);
-    }
-    std::string targetList;
-    for (size_t i = 0; i < columns.size(); ++i)
-        targetList += (i ? "," : "") + sqliteIdentifier(table.columns[columns[i]].name);
+    InsertTarget target{existingTable(readName(cursor)), {}, false};
+    readInsertColumns(cursor, target);
+    std::string into = "INSERT INTO " + sqliteIdentifier(target.table.sqliteName);
+    std::string columnList;
+    for (size_t i = 0; i < target.columns.size(); ++i)
+        columnList += (i ? "," : "") + sqliteIdentifier(target.table.columns[target.columns[i]].name);
 
     StatementPlan plan;
     plan.kind = StatementPlan::Kind::Action;
     if (cursor.takeKeyword("values")) {
-        std::string rows;
-        while (cursor.peek().isSymbol("(")) {
-            size_t close = cursor.matchingParenthesis(cursor.position());
-            cursor.take();
-            std::vector<std::pair<size_t, size_t>> values;
-            while (cursor.position() < close) {
-                TokenCursor rest(cursor.tokens(), cursor.position(), close);
-                size_t comma = rest.findTopLevel({","});
-                values.emplace_back(cursor.position(), comma);
-                cursor.seek(comma);
-                cursor.takeSymbol(",");
-            }
-            cursor.seek(close + 1);
-            if (values.size() != columns.size()) {
-                if (!listed)
-                    throw SqlError("Column name or number of supplied values does not match table definition.");
-                throw SqlError(std::string("There are ") + (values.size() > columns.size() ? "fewer" : "more") +
-                               " columns in the INSERT statement than values specified in the VALUES clause. "
-                               "The number of values in the VALUES clause must match the number of columns "
-                               "specified in the INSERT statement.");
-            }
-            std::string row;
-            for (size_t i = 0; i < values.size(); ++i)
-                row += (i ? "," : "") + convertedValue(cursor, values[i].first, values[i].second,
-                                                       table.columns[columns[i]].type);
-            rows += (rows.empty() ? "(" : ",(") + row + ")";
+        plan.sqlite = into + " (" + columnList + ") VALUES " + insertedRows(cursor, target);
+    } else if (cursor.peekKeyword("default") && cursor.peekKeyword("values", 1)) {
+        plan.sqlite = into + " DEFAULT VALUES";
+    } else if (cursor.peekKeyword("select") || cursor.peekKeyword("with") || cursor.peek().isSymbol("(")) {
+        // The source's columns get names of their own, so that each is converted into its target.
+        size_t sourceBegin = cursor.position();
+        TokenCursor source(cursor.tokens(), sourceBegin, cursor.end());
+        std::string query = select(source).sqlite;
+        auto sourceTypes = declaredSourceTypes(cursor, sourceBegin, query);
+        std::string names, conversions;
+        for (size_t i = 0; i < target.columns.size(); ++i) {
+            std::string column = "c" + std::to_string(i + 1);
+            names += (i ? "," : "") + column;
+            const ColumnType& type = target.table.columns[target.columns[i]].type;
+            bool fits = i < sourceTypes.size() && sourceTypes[i] && type.holdsEveryValueOf(*sourceTypes[i]);
+            conversions += (i ? "," : "") + (fits ? column : type.conversion(column));
+        }
+        plan.sqlite = std::string("WITH ") + insertSource + "(" + names + ") AS (" + query + ") " + into + " (" +
+                      columnList + ") SELECT " + conversions + " FROM " + insertSource;
+    } else {
+        throw UnsupportedStatement("INSERT takes VALUES or a query");
+    }
+    return plan;
+}
+
+void StatementRewriter::readInsertColumns(TokenCursor& cursor, InsertTarget& target)
+{
+    target.listed = cursor.peek().isSymbol("(") && !cursor.peekKeyword("select", 1) && !cursor.peekKeyword("with", 1);
+    if (!target.listed) {
+        for (size_t i = 0; i < target.table.columns.size(); ++i)
+            target.columns.push_back(i);
+        return;
+    }
+    size_t close = cursor.matchingParenthesis(cursor.position());
+    cursor.take();
+    while (cursor.position() < close) {
+        std::string column = takeName(cursor, "a column of INSERT");
+        while (cursor.takeSymbol(".") && cursor.peek().isName())
+            column = cursor.take().text;
+        auto index = target.table.columnIndex(column);
+        if (!index)
+            throw SqlError("Invalid column name '" + column + "'.");
+        target.columns.push_back(*index);
+        if (!cursor.takeSymbol(",") && cursor.position() != close)
+            throw UnsupportedStatement("a column list of INSERT");
+    }
+    cursor.seek(close + 1);
+}
+
+std::string StatementRewriter::insertedRows(TokenCursor& cursor, const InsertTarget& target)
+{
+    std::string rows;
+    while (cursor.peek().isSymbol("(")) {
+        size_t close = cursor.matchingParenthesis(cursor.position());
+        cursor.take();
+        std::vector<std::pair<size_t, size_t>> values;
+        while (cursor.position() < close) {
+            TokenCursor rest(cursor.tokens(), cursor.position(), close);
+            size_t comma = rest.findTopLevel({","});
+            values.emplace_back(cursor.position(), comma);
+            cursor.seek(comma);
             cursor.takeSymbol(",");
         }
-        expectEnd(cursor, "the VALUES of INSERT");
-        plan.sqlite = "INSERT INTO " + target + " (" + targetList + ") VALUES " + rows;
-        return plan;
+        cursor.seek(close + 1);
+        if (values.size() != target.columns.size()) {
+            if (!target.listed)
+                throw SqlError("Column name or number of supplied values does not match table definition.");
+            throw SqlError(std::string("There are ") + (values.size() > target.columns.size() ? "fewer" : "more") +
+                           " columns in the INSERT statement than values specified in the VALUES clause. "
+                           "The number of values in the VALUES clause must match the number of columns "
+                           "specified in the INSERT statement.");
+        }
+        std::string row;
+        for (size_t i = 0; i < values.size(); ++i)
+            row += (i ? "," : "") + convertedValue(cursor, values[i].first, values[i].second,
+                                                   target.table.columns[target.columns[i]].type);
+        rows += (rows.empty() ? "(" : ",(") + row + ")";
+        cursor.takeSymbol(",");
     }
-    if (cursor.peekKeyword("default") && cursor.peekKeyword("values", 1)) {
-        plan.sqlite = "INSERT INTO " + target + " DEFAULT VALUES";
-        return plan;
-    }
-    if (!cursor.peekKeyword("select") && !cursor.peekKeyword("with") && !cursor.peek().isSymbol("("))
-        throw UnsupportedStatement("INSERT takes VALUES or a query");
-    size_t sourceBegin = cursor.position();
-    TokenCursor source(cursor.tokens(), sourceBegin, cursor.end());
-    std::string query = select(source).sqlite;
-    auto sourceTypes = declaredSourceTypes(cursor, sourceBegin, query);
-    std::string names, conversions;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        std::string column = "c" + std::to_string(i + 1);
-        names += (i ? "," : "") + column;
-        const ColumnType& type = table.columns[columns[i]].type;
-        bool fits = i < sourceTypes.size() && sourceTypes[i] && type.holdsEveryValueOf(*sourceTypes[i]);
-        conversions += (i ? "," : "") + (fits ? column : type.conversion(column));
-    }
-    plan.sqlite = std::string("WITH ") + insertSource + "(" + names + ") AS (" + query + ") INSERT INTO " + target +
-                  " (" + targetList + ") SELECT " + conversions + " FROM " + insertSource;
-    return plan;
+    expectEnd(cursor, "the VALUES of INSERT");
+    return rows;
 }
 
 std::string StatementRewriter::convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type)
@@ -517,38 +523,12 @@ StatementPlan StatementRewriter::createTable(TokenCursor& cursor)
     table.database = name.database;
     table.schema = name.schema;
     table.name = name.name;
-    std::string columnKeyName;
     IndexInfo key;
     while (cursor.position() < close) {
-        size_t stop = cursor.findTopLevel({","});
-        stop = std::min(stop, close);
-        std::string constraintName;
-        if (cursor.takeKeyword("constraint"))
-            constraintName = takeName(cursor, "CONSTRAINT");
-        if (cursor.peekKeyword("primary") && cursor.peekKeyword("key", 1)) {
-            cursor.seek(cursor.position() + 2);
-            if (!cursor.takeKeyword("clustered"))
-                cursor.takeKeyword("nonclustered");
-            key.name = constraintName.empty() ? "PK_" + table.name : constraintName;
-            key.columns = readIndexColumns(cursor);
-            skipIndexOptions(cursor);
-        } else if (!constraintName.empty()) {
-            throw UnsupportedStatement("constraint " + constraintName);
-        } else {
-            std::string primaryKeyName;
-            ColumnInfo column = readColumnDefinition(cursor, stop, &primaryKeyName, table.columns.size() + 1);
-            if (table.columnIndex(column.name))
-                throw SqlError("Column names in each table must be unique. Column name '" + column.name +
-                               "' in table '" + table.name + "' is specified more than once.");
-            if (!primaryKeyName.empty()) {
-                key.name = primaryKeyName;
-                key.columns = {column.name};
-            }
-            table.columns.push_back(std::move(column));
-        }
+        size_t stop = std::min(cursor.findTopLevel({","}), close);
+        readTableElement(cursor, stop, table, key);
         if (cursor.position() != stop)
             throw UnsupportedStatement("'" + cursor.peek().text + "' in CREATE TABLE");
-        cursor.seek(stop);
         cursor.takeSymbol(",");
     }
     cursor.seek(close + 1);
@@ -556,20 +536,53 @@ StatementPlan StatementRewriter::createTable(TokenCursor& cursor)
     expectEnd(cursor, "CREATE TABLE");
     if (table.columns.empty())
         throw UnsupportedStatement("a table without columns");
-    if (!key.columns.empty()) {
-        key.primaryKey = key.unique = true;
-        for (const auto& column : key.columns) {
-            auto index = table.columnIndex(column);
-            if (!index)
-                throw SqlError("Column name '" + column + "' does not exist in the target table or view.");
-            table.columns[*index].nullable = false;
-        }
-        table.indexes.push_back(key);
-    }
+    if (!key.columns.empty())
+        addPrimaryKey(table, key);
     StatementPlan plan;
     plan.kind = StatementPlan::Kind::Schema;
     plan.changeSchema = [this, table] { catalogue_.createTable(table); };
     return plan;
+}
+
+void StatementRewriter::readTableElement(TokenCursor& cursor, size_t end, TableInfo& table, IndexInfo& key)
+{
+    std::string constraintName;
+    if (cursor.takeKeyword("constraint"))
+        constraintName = takeName(cursor, "CONSTRAINT");
+    if (cursor.peekKeyword("primary") && cursor.peekKeyword("key", 1)) {
+        cursor.seek(cursor.position() + 2);
+        if (!cursor.takeKeyword("clustered"))
+            cursor.takeKeyword("nonclustered");
+        key.name = constraintName.empty() ? "PK_" + table.name : constraintName;
+        key.columns = readIndexColumns(cursor);
+        skipIndexOptions(cursor);
+        return;
+    }
+    if (!constraintName.empty())
+        throw UnsupportedStatement("constraint " + constraintName);
+    std::string columnKeyName;
+    ColumnInfo column = readColumnDefinition(cursor, end, &columnKeyName, table.columns.size() + 1);
+    if (table.columnIndex(column.name))
+        throw SqlError("Column names in each table must be unique. Column name '" + column.name + "' in table '" +
+                       table.name + "' is specified more than once.");
+    if (!columnKeyName.empty()) {
+        key.name = columnKeyName;
+        key.columns = {column.name};
+    }
+    table.columns.push_back(std::move(column));
+}
+
+void StatementRewriter::addPrimaryKey(TableInfo& table, IndexInfo key)
+{
+    key.primaryKey = key.unique = true;
+    for (auto& column : key.columns) {
+        auto index = table.columnIndex(column);
+        if (!index)
+            throw SqlError("Column name '" + column + "' does not exist in the target table or view.");
+        table.columns[*index].nullable = false;  // SQL Server makes key columns NOT NULL
+        column = table.columns[*index].name;
+    }
+    table.indexes.push_back(std::move(key));
 }
 
 StatementPlan StatementRewriter::dropTable(TokenCursor& cursor)

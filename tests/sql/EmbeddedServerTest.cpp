@@ -161,6 +161,9 @@ TEST_F(EmbeddedServerTest, ConvertAndFunctions)
     EXPECT_EQ(single("SELECT SERVERPROPERTY('productversion')"), Value("15.0.2000.5"));
     EXPECT_EQ(single("select cast('0042' as int)"), Value(42));
     EXPECT_EQ(single("select top 1 acctno from post.dcl.indexreg order by acctno"), Value("1"));
+    EXPECT_EQ(single("select 'A/c ' + acctno + ' opened ' + convert(varchar(10),opendate,103) from post.dcl.indexreg"),
+              Value("A/c 1 opened 05/12/2026"));
+    EXPECT_EQ(single("select '2' + 3"), Value(5));
 }
 
 TEST_F(EmbeddedServerTest, AlterColumnKeepsRowsAndReportsTheNewType)
