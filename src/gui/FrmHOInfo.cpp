@@ -7,6 +7,7 @@
 #include "ui_FrmHOInfo.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -28,6 +29,7 @@ FrmHOInfo::FrmHOInfo(WindowContext& context, QWidget* parent)
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     ui_->cc3->setFont(fixed);
     ui_->TxtSan->setFont(fixed);
+    ui_->TxtSan->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(46, 'M')));
     ui_->cc3->installEventFilter(this);
     ui_->cc3->lineEdit()->installEventFilter(this);
     connect(ui_->cd1, &QPushButton::clicked, this, &FrmHOInfo::okClicked);
@@ -83,6 +85,7 @@ void FrmHOInfo::lookUp()
     case mapping::Lookup::Outcome::Found:
         ui_->cc3->setEnabled(false);
         ui_->TxtSan->setText(QString::fromStdString(found.registerText));
+        ui_->TxtSan->setCursorPosition(0);
         ui_->cd1->setEnabled(true);
         ui_->cd1->setFocus();
         break;

@@ -6,6 +6,7 @@
 #include "ui_FrmSOInfo.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -27,6 +28,7 @@ FrmSOInfo::FrmSOInfo(WindowContext& context, QWidget* parent)
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     ui_->cc3->setFont(fixed);
     ui_->TxtSan->setFont(fixed);
+    ui_->TxtSan->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(46, 'M')));
     ui_->cc3->installEventFilter(this);
     ui_->cc3->lineEdit()->installEventFilter(this);
     connect(ui_->cd1, &QPushButton::clicked, this, &FrmSOInfo::okClicked);
@@ -89,6 +91,7 @@ void FrmSOInfo::lookUp()
     case mapping::Lookup::Outcome::Found:
         ui_->cc3->setEnabled(false);
         ui_->TxtSan->setText(QString::fromStdString(found.registerText));
+        ui_->TxtSan->setCursorPosition(0);
         ui_->cd1->setEnabled(true);
         ui_->cd1->setFocus();
         break;
