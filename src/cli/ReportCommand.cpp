@@ -1,6 +1,7 @@
 // pensora-cli report: the account-type and duplicates reports without a window.
 #include "app/ServerConnection.h"
 #include "cli/Command.h"
+#include "cli/MappingReportCommand.h"
 #include "cli/TerminalOperator.h"
 #include "reports/AccountTypeReport.h"
 #include "reports/DuplicatesReport.h"
@@ -96,13 +97,16 @@ int runReport(cli::Arguments& arguments)
         return accountTypeReport(options, person);
     if (words.front() == "duplicates")
         return duplicatesReport(options, person);
+    if (words.front() == "mapping")
+        return cli::runMappingReport(person);
     throw cli::UsageError("unknown report " + words.front());
 }
 
 const cli::CommandRegistration registration{
     "report",
     "report account-type [--office NAME] --type NS|H1|H2 [--summary] [--date YYYY-MM-DD] [--show]\n"
-    "  report duplicates --by account|jobcard|name [--show]",
+    "  report duplicates --by account|jobcard|name [--show]\n"
+    "  report mapping [--show]",
     runReport};
 
 }  // namespace

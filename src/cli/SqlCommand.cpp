@@ -1,10 +1,7 @@
 // pensora-cli sql: runs statements on a savings-bank server as the operator's query tool would.
-#include "app/ProgramFolder.h"
+#include "app/ServerConnection.h"
 #include "cli/Command.h"
-#include "sql/EmbeddedServer.h"
-#include "sql/OdbcConnection.h"
 #include "sql/SqlError.h"
-#include "store/ConnectionString.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -45,11 +42,11 @@ std::string saPassword(const std::string& server)
     return password;
 }
 
-std::unique_ptr<sql::Connection> openServer(const std::string& name)
+std::unique_ptr<sql::Connection> openNamedServer(const std::string& name)
 {
-    if (sameWord(sql::trimmed(name), "EMBEDDED"))
-        return sql::EmbeddedServer::open(app::ProgramFolder::file("embedded-server.db"));
-    return std::make_unique<sql::OdbcConnection>(store::connectionString(name, saPassword(name)));
+    if (sameWord(sql::trimmed(name), app::EmbeddedServerName))
+        return app::openServer(name, {});
+    return app::openServer(name, saPassword(name));
 }
 
 // Statements that answer with rows; everything else runs as an action statement.
@@ -144,13 +141,16 @@ void printCsv(sql::ResultSet& rows)
 
 int runSql(cli::Arguments& arguments)
 {
-    std::string server = arguments.option("server").value_or("EMBEDDED");
+    auto server = arguments.option("server");
+    bool configured = arguments.flag("configured");
     bool csv = arguments.flag("csv");
     auto statements = arguments.positionals();
     if (statements.empty())
         throw cli::UsageError("give at least one statement");
+    if (server && configured)
+        throw cli::UsageError("--server and --configured cannot go together");
 
-    auto connection = openServer(server);
+    auto connection = configured ? app::openConfiguredServer() : openNamedServer(server.value_or(app::EmbeddedServerName));
     for (const auto& statement : statements) {
         if (returnsRows(statement)) {
             auto rows = connection->query(statement);
@@ -167,6 +167,6 @@ int runSql(cli::Arguments& arguments)
     return 0;
 }
 
-const cli::CommandRegistration registration{"sql", "sql [--home DIR] [--server NAME] [--csv] STATEMENT...", runSql};
+const cli::CommandRegistration registration{"sql", "sql [--home DIR] [--server NAME | --configured] [--csv] STATEMENT...", runSql};
 
 }  // namespace

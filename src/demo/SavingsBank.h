@@ -68,7 +68,6 @@ struct FinacleAccount {
 
 // Everything a savings-bank server holds for the program, and what the builder writes.
 struct SavingsBank {
-    std::string headOfficeName() const;
     std::string headOfficeDistrict;  // the district of the state's beneficiary lists
     std::string districtCode;        // two digits
 
@@ -81,6 +80,7 @@ struct SavingsBank {
     std::vector<FinacleAccount> finacleAccounts;
 
     const Office& headOffice() const;
+    std::string headOfficeName() const;
     const Office& installation() const;
     const Office* findOffice(const std::string& code) const;
     size_t accountCount() const;

@@ -21,7 +21,7 @@ public:
 
     void setProgress(Progress progress) { progress_ = std::move(progress); }
     // Rows per INSERT ... VALUES statement (SQL Server takes at most 1000; the embedded server is
-    // quickest at about 200).
+    // quickest at about 100).
     void setRowsPerInsert(int rows) { rowsPerInsert_ = rows; }
 
     void build(const SavingsBank& bank);
@@ -40,7 +40,7 @@ private:
 
     sql::Connection& server_;
     Progress progress_;
-    int rowsPerInsert_ = 200;
+    int rowsPerInsert_ = 100;
 };
 
 // Generates a bank from the options and writes it onto the server; returns what it wrote.

@@ -1,6 +1,7 @@
 #include "gui/ProgramEnd.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 namespace pensora::gui {
 
@@ -22,6 +23,15 @@ void ProgramEnd::request()
 
 bool ProgramEnd::requested() { return endRequested(); }
 
-void ProgramEnd::reset() { endRequested() = false; }
+void ProgramEnd::reset()
+{
+    endRequested() = false;
+    // An exit requested while no event loop ran leaves every later exec() returning at once; an
+    // application event loop run to its end clears that.
+    if (QCoreApplication::instance() != nullptr) {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
+}
 
 }  // namespace pensora::gui

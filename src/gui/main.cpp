@@ -1,9 +1,9 @@
+#include "app/EnvironmentKeyring.h"
 #include "app/Session.h"
 #include "gui/GuiOperator.h"
 #include "gui/ProgramEnd.h"
 #include "gui/SBMain.h"
 #include "gui/WindowRegistry.h"
-#include "store/Keyring.h"
 
 #include <QApplication>
 
@@ -14,8 +14,10 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pensora");
 
-    auto keyring = store::Keyring::desktop();
-    app::Session session(*keyring);
+    // The desktop keyring keeps the password; PENSORA_SA_PASSWORD stands in for it where there is
+    // no desktop session (a demo under xvfb, a kiosk).
+    app::EnvironmentKeyring keyring;
+    app::Session session(keyring);
     gui::GuiOperator person;
     gui::WindowContext context{session, person};
 

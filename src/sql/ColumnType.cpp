@@ -148,6 +148,28 @@ std::string ColumnType::conversion(std::string_view expression) const
     return e;
 }
 
+bool ColumnType::holdsEveryValueOf(const ColumnType& source) const
+{
+    if (source.kind_ != kind_)
+        return false;
+    switch (kind_) {
+    case Kind::Text:
+        if (fixedWidth())
+            return source.fixedWidth() && source.length_ == length_;
+        return length_ < 0 || (source.length_ >= 0 && source.length_ <= length_);
+    case Kind::Integer:
+        // tinyint is the one unsigned type: only tinyint values are sure to fit it.
+        return name_ == "tinyint" ? source.name_ == "tinyint" : source.length_ <= length_;
+    case Kind::Decimal:
+        return source.scale_ == scale_ && source.length_ - source.scale_ <= length_ - scale_;
+    case Kind::Float:
+    case Kind::Bit:
+    case Kind::DateTime:
+        return true;
+    }
+    return false;
+}
+
 ValueType ColumnType::valueType() const
 {
     switch (kind_) {

@@ -36,6 +36,9 @@ public:
     // The SQL expression that converts the value of `expression` into this type, failing as SQL
     // Server does (truncation, conversion, overflow).
     std::string conversion(std::string_view expression) const;
+    // True when every value of a column of type `source` is already a value of this type, as it
+    // would be stored: the conversion can be left out.
+    bool holdsEveryValueOf(const ColumnType& source) const;
     // The type of the values a result set reports for a column of this type.
     ValueType valueType() const;
 

@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace pensora::sql {
 
 namespace {
@@ -61,6 +63,10 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::open(const std::filesystem::path
     sqlite3_busy_timeout(server->sqlite_->get(), 5000);
     server->catalogue_ = std::make_unique<ServerCatalogue>(*server->sqlite_);
     server->rewriter_ = std::make_unique<StatementRewriter>(*server->catalogue_);
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v3(server->sqlite_->get(), "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &version,
+                       nullptr);
+    server->schemaVersion_ = {version, [](sqlite3_stmt* statement) { sqlite3_finalize(statement); }};
     server->sqlite_->exec("BEGIN IMMEDIATE");
     try {
         server->catalogue_->initialise();
@@ -116,6 +122,7 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
         throw SqlError(error.message(), std::string(text));
     }
     auto ranges = statementRanges(tokens);
+    noticeOtherConnections();
     Outcome outcome;
     std::shared_ptr<const StatementPlan> lastQuery;
     bool inSavepoint = false;
@@ -133,7 +140,10 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
                 lastQuery = plan;
                 break;
             }
-            if (!inSavepoint) {
+            // One SQLite statement is atomic by itself; several, or a schema change made of
+            // several, share a savepoint so that a failure undoes all of them.
+            bool atomicAlone = ranges.size() == 1 && plan->kind != StatementPlan::Kind::Schema;
+            if (!inSavepoint && !atomicAlone) {
                 savepoint();
                 inSavepoint = true;
             }
@@ -188,7 +198,11 @@ std::shared_ptr<const StatementPlan> EmbeddedServer::planFor(const std::vector<S
             return found->second;
     }
     auto plan = std::make_shared<const StatementPlan>(rewriter_->plan(tokens, begin, end));
-    if (!cacheKey.empty() && plan->kind != StatementPlan::Kind::Schema)
+    // Statements carrying their values (single-row inserts) seldom come twice: not kept.
+    bool carriesValues = tokens[begin].isKeyword("insert") &&
+                         std::any_of(tokens.begin() + static_cast<long>(begin), tokens.begin() + static_cast<long>(end),
+                                     [](const SqlToken& token) { return token.isKeyword("values"); });
+    if (!cacheKey.empty() && plan->kind != StatementPlan::Kind::Schema && !carriesValues)
         cache_.emplace(std::string(cacheKey), plan);
     return plan;
 }
@@ -209,6 +223,19 @@ long long EmbeddedServer::runAction(const StatementPlan& plan)
 void EmbeddedServer::fail(const std::string& sqliteMessage, std::string_view statement) const
 {
     throw SqlError(ServerMessages::fromSqlite(sqliteMessage, *catalogue_), std::string(statement));
+}
+
+void EmbeddedServer::noticeOtherConnections()
+{
+    // Every change of the catalogue changes SQLite's schema too (tables, indexes, views).
+    long long version = -1;
+    if (sqlite3_step(schemaVersion_.get()) == SQLITE_ROW)
+        version = sqlite3_column_int64(schemaVersion_.get(), 0);
+    sqlite3_reset(schemaVersion_.get());
+    if (version != knownSchemaVersion_) {
+        catalogue_->forget();
+        knownSchemaVersion_ = version;
+    }
 }
 
 void EmbeddedServer::savepoint() { sqlite_->exec("SAVEPOINT sb_statement"); }

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace pensora::sql {
 
 class SqliteHandle;
@@ -49,6 +51,8 @@ private:
                                                  std::string_view cacheKey);
     long long runAction(const StatementPlan& plan);
     [[noreturn]] void fail(const std::string& sqliteMessage, std::string_view statement) const;
+    // Forgets the catalogue held in memory when another connection to the file changed it.
+    void noticeOtherConnections();
     void savepoint();
     void release();
     void rollbackToSavepoint();
@@ -61,6 +65,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const StatementPlan>> cache_;
     unsigned long long cacheGeneration_ = 0;
     bool inTransaction_ = false;
+    std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> schemaVersion_{nullptr, nullptr};
+    long long knownSchemaVersion_ = -1;
 };
 
 }  // namespace pensora::sql

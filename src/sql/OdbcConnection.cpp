@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <vector>
@@ -53,10 +54,24 @@ std::string fromUtf16(const SQLWCHAR* text, size_t length)
 
 bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-void replaceAll(std::string& text, const std::string& what, const std::string& with)
+bool wordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// Masks every stand-alone occurrence of the password; one inside a longer word of the message
+// ("x" in "exist") is the message's own text, not the password.
+void maskPassword(std::string& text, const std::string& password)
 {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
+    const std::string mask = "********";
+    for (size_t at = text.find(password); at != std::string::npos;) {
+        size_t end = at + password.size();
+        bool standsAlone = (at == 0 || !wordCharacter(text[at - 1]) || !wordCharacter(password.front())) &&
+                           (end == text.size() || !wordCharacter(text[end]) || !wordCharacter(password.back()));
+        if (standsAlone) {
+            text.replace(at, password.size(), mask);
+            at = text.find(password, at + mask.size());
+        } else {
+            at = text.find(password, at + 1);
+        }
+    }
 }
 
 // Every diagnostic record of a handle, one a line, as the driver worded it.
@@ -82,7 +97,7 @@ std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::str
     if (joined.empty())
         joined = "The ODBC driver reported a failure without a message.";
     if (!password.empty())
-        replaceAll(joined, password, "********");
+        maskPassword(joined, password);
     return joined;
 }
 
@@ -397,6 +412,8 @@ OdbcConnection::OdbcConnection(std::string_view connectionString)
         SQLFreeHandle(SQL_HANDLE_ENV, environment_);
         throw SqlError(message);
     }
+    // A mistyped server name should fail within a bearable wait, not the driver's own minute or more.
+    SQLSetConnectAttr(connection_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(20)), 0);
     std::string text = withoutIgnoredDsn(connectionString);
     SQLCHAR completed[2048] = {};
     SQLSMALLINT completedLength = 0;

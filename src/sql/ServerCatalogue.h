@@ -41,6 +41,8 @@ public:
     void createIndex(const TableInfo& table, IndexInfo index);
     void dropIndex(const TableInfo& table, const IndexInfo& index);
 
+    SqliteHandle& sqlite() { return sqlite_; }
+
     // Forgets what is held in memory; the next look-up reads the file again (after a rollback).
     void forget();
     // Counts changes of the catalogue, so that cached statement rewrites know when to go.

@@ -2,6 +2,7 @@
 
 #include "sql/ColumnType.h"
 #include "sql/Value.h"
+#include "sql/ValueConversion.h"
 
 #include <sqlite3.h>
 
@@ -279,205 +280,82 @@ void isNumericFunction(sqlite3_context* context, int, sqlite3_value** argv)
 
 // ---- conversions into typed columns --------------------------------------------------------
 
-const char* typeNameOf(sqlite3_value* value)
+ValueConversion::Input inputOf(sqlite3_value* value)
 {
-    return sqlite3_value_type(value) == SQLITE_TEXT ? "varchar" : "numeric";
+    ValueConversion::Input input;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER:
+        input.kind = ValueConversion::Kind::Integer;
+        input.integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        input.kind = ValueConversion::Kind::Real;
+        input.real = sqlite3_value_double(value);
+        break;
+    default:
+        input.kind = ValueConversion::Kind::Text;
+        input.text = valueText(value);
+    }
+    return input;
+}
+
+void setResult(sqlite3_context* context, const ValueConversion::Result& result)
+{
+    if (!result.ok())
+        return resultError(context, result.error);
+    switch (result.kind) {
+    case ValueConversion::Kind::Null: return sqlite3_result_null(context);
+    case ValueConversion::Kind::Integer: return sqlite3_result_int64(context, result.integer);
+    case ValueConversion::Kind::Real: return sqlite3_result_double(context, result.real);
+    case ValueConversion::Kind::Text: {
+        std::string_view text = result.textValue();
+        sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    }
 }
 
 // sb_text(value, length, fixed): a text column of `length` characters (-1: max); fixed pads.
 void textConversion(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_null(context);
-    std::string_view text = valueText(argv[0]);
-    long long length = sqlite3_value_int64(argv[1]);
-    bool fixed = sqlite3_value_int(argv[2]) != 0;
-    if (length < 0 || (!fixed && text.size() <= static_cast<size_t>(length)))
-        return sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    size_t characters = characterCount(text);
-    size_t width = static_cast<size_t>(length);
-    if (characters > width) {
-        size_t cut = byteOffsetOfCharacter(text, width);
-        if (text.find_first_not_of(' ', cut) != std::string_view::npos)
-            return resultError(context, "String or binary data would be truncated.");
-        return sqlite3_result_text(context, text.data(), static_cast<int>(cut), SQLITE_TRANSIENT);
-    }
-    if (!fixed || characters == width)
-        return sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    std::string padded(text);
-    padded.append(width - characters, ' ');
-    resultText(context, padded);
+    setResult(context, ValueConversion::toText(inputOf(argv[0]), sqlite3_value_int(argv[1]),
+                                               sqlite3_value_int(argv[2]) != 0));
 }
 
-bool fitsIntegerType(long long value, int bits)
-{
-    switch (bits) {
-    case 8: return value >= 0 && value <= 255;
-    case 16: return value >= -32768 && value <= 32767;
-    case 32: return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-    default: return true;
-    }
-}
-
-// sb_int(value, bits, typename)
+// sb_int(value, bits, type name)
 void integerConversion(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    int bits = sqlite3_value_int(argv[1]);
-    std::string typeName(valueText(argv[2]));
-    sqlite3_int64 result = 0;
-    switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL: return sqlite3_result_null(context);
-    case SQLITE_INTEGER: result = sqlite3_value_int64(argv[0]); break;
-    case SQLITE_FLOAT: {
-        double value = std::trunc(sqlite3_value_double(argv[0]));
-        if (value < -9.2e18 || value > 9.2e18)
-            return resultError(context, "Arithmetic overflow error converting expression to data type " +
-                                            typeName + ".");
-        result = static_cast<sqlite3_int64>(value);
-        break;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {  // the common case, without a detour
+        sqlite3_int64 value = sqlite3_value_int64(argv[0]);
+        int bits = sqlite3_value_int(argv[1]);
+        bool fits = bits == 64 || (bits == 32 && value >= INT32_MIN && value <= INT32_MAX) ||
+                    (bits == 16 && value >= -32768 && value <= 32767) || (bits == 8 && value >= 0 && value <= 255);
+        if (fits)
+            return sqlite3_result_int64(context, value);
     }
-    default: {
-        std::string_view original = valueText(argv[0]);
-        std::string_view text = trimBlanks(original);
-        if (text.empty())
-            return sqlite3_result_int(context, 0);
-        size_t pos = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-        bool digits = pos < text.size();
-        for (size_t i = pos; i < text.size(); ++i)
-            digits = digits && text[i] >= '0' && text[i] <= '9';
-        if (!digits)
-            return resultError(context, "Conversion failed when converting the varchar value '" +
-                                            std::string(original) + "' to data type " + typeName + ".");
-        errno = 0;
-        std::string copy(text);
-        result = std::strtoll(copy.c_str(), nullptr, 10);
-        if (errno == ERANGE || !fitsIntegerType(result, bits))
-            return resultError(context, "The conversion of the varchar value '" + std::string(original) +
-                                            "' overflowed an " + typeName + " column.");
-    }
-    }
-    if (!fitsIntegerType(result, bits))
-        return resultError(context, "Arithmetic overflow error converting expression to data type " + typeName +
-                                        ".");
-    sqlite3_result_int64(context, result);
-}
-
-std::optional<double> numberFromValue(sqlite3_value* value, bool& isEmpty)
-{
-    isEmpty = false;
-    if (sqlite3_value_type(value) != SQLITE_TEXT && sqlite3_value_type(value) != SQLITE_BLOB)
-        return sqlite3_value_double(value);
-    std::string_view text = trimBlanks(valueText(value));
-    if (text.empty()) {
-        isEmpty = true;
-        return 0.0;
-    }
-    if (!isNumericText(text))
-        return std::nullopt;
-    return std::strtod(std::string(text).c_str(), nullptr);
+    setResult(context, ValueConversion::toInteger(inputOf(argv[0]), sqlite3_value_int(argv[1]), valueText(argv[2])));
 }
 
 // sb_decimal(value, precision, scale)
 void decimalConversion(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_null(context);
-    int precision = sqlite3_value_int(argv[1]);
-    int scale = sqlite3_value_int(argv[2]);
-    bool empty = false;
-    auto number = numberFromValue(argv[0], empty);
-    if (!number)
-        return resultError(context, std::string("Error converting data type ") + typeNameOf(argv[0]) +
-                                        " to numeric.");
-    double factor = std::pow(10.0, scale);
-    double rounded = std::round(*number * factor) / factor;
-    if (std::fabs(rounded) >= std::pow(10.0, precision - scale))
-        return resultError(context, std::string("Arithmetic overflow error converting ") + typeNameOf(argv[0]) +
-                                        " to data type numeric.");
-    if (scale == 0)
-        return sqlite3_result_int64(context, static_cast<sqlite3_int64>(rounded));
-    sqlite3_result_double(context, rounded);
+    setResult(context, ValueConversion::toDecimal(inputOf(argv[0]), sqlite3_value_int(argv[1]),
+                                                  sqlite3_value_int(argv[2])));
 }
 
-// sb_float(value)
 void floatConversion(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_null(context);
-    bool empty = false;
-    auto number = numberFromValue(argv[0], empty);
-    if (!number)
-        return resultError(context, "Error converting data type varchar to float.");
-    sqlite3_result_double(context, *number);
+    setResult(context, ValueConversion::toFloat(inputOf(argv[0])));
 }
 
-// sb_bit(value)
 void bitConversion(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_null(context);
-    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        std::string text(trimBlanks(valueText(argv[0])));
-        for (auto& c : text)
-            c = static_cast<char>(foldCase(static_cast<unsigned char>(c)));
-        if (text == "true")
-            return sqlite3_result_int(context, 1);
-        if (text == "false")
-            return sqlite3_result_int(context, 0);
-    }
-    bool empty = false;
-    auto number = numberFromValue(argv[0], empty);
-    if (!number)
-        return resultError(context, "Conversion failed when converting the varchar value '" +
-                                        std::string(valueText(argv[0])) + "' to data type bit.");
-    sqlite3_result_int(context, *number != 0.0 ? 1 : 0);
+    setResult(context, ValueConversion::toBit(inputOf(argv[0])));
 }
 
-// SQL Server counts numbers converted to datetime as days from 1900-01-01.
-DateTime dateFromDayNumber(double days)
-{
-    long long whole = static_cast<long long>(std::floor(days));
-    long long seconds = static_cast<long long>(std::llround((days - static_cast<double>(whole)) * 86400.0));
-    // Civil-from-days (proleptic Gregorian), counted from 1970-01-01.
-    long long z = whole - 25567 + 719468;  // 1900-01-01 is 25567 days before 1970-01-01
-    long long era = (z >= 0 ? z : z - 146096) / 146097;
-    long long doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    return DateTime{year, month, day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                    static_cast<int>(seconds % 60)};
-}
-
-std::optional<DateTime> dateTimeFromValue(sqlite3_value* value, int style)
-{
-    if (sqlite3_value_type(value) == SQLITE_INTEGER || sqlite3_value_type(value) == SQLITE_FLOAT)
-        return dateFromDayNumber(sqlite3_value_double(value));
-    std::string_view text = trimBlanks(valueText(value));
-    if (text.empty())
-        return DateTime{1900, 1, 1};
-    if ((style == 103 || style == 105 || style == 3 || style == 5) && text.size() >= 10 &&
-        (text[2] == '/' || text[2] == '-' || text[2] == '.')) {
-        // Day first: swap the two leading numbers and read it month first.
-        std::string swapped(text);
-        swapped.replace(0, 5, std::string(text.substr(3, 2)) + text[2] + std::string(text.substr(0, 2)));
-        return DateTime::parse(swapped);
-    }
-    return DateTime::parse(text);
-}
-
-// sb_datetime(value)
 void dateTimeConversion(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
-        return sqlite3_result_null(context);
-    auto moment = dateTimeFromValue(argv[0], 0);
-    if (!moment || !moment->valid())
-        return resultError(context, "Conversion failed when converting date and/or time from character string.");
-    resultText(context, moment->iso());
+    setResult(context, ValueConversion::toDateTime(inputOf(argv[0])));
 }
 
 std::string formatDate(const DateTime& d, int style)
@@ -512,7 +390,6 @@ bool looksLikeStoredDateTime(std::string_view text)
     return text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':';
 }
 
-// sb_convert('type', value, style): CONVERT(type, value, style).
 void convertFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL)
@@ -521,10 +398,9 @@ void convertFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     if (!type)
         return resultError(context, "Type " + std::string(valueText(argv[0])) + " is not a defined system type.");
     int style = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
-    sqlite3_value* value = argv[1];
-    switch (type->kind()) {
-    case ColumnType::Kind::Text: {
-        std::string text(valueText(value));
+    ValueConversion::Input input = inputOf(argv[1]);
+    if (type->kind() == ColumnType::Kind::Text) {
+        std::string text = ValueConversion::asText(input);
         if (looksLikeStoredDateTime(text))
             if (auto moment = DateTime::parse(text))
                 text = formatDate(*moment, style);
@@ -535,24 +411,9 @@ void convertFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
             text.append(static_cast<size_t>(type->length()) - characterCount(text), ' ');
         return resultText(context, text);
     }
-    case ColumnType::Kind::DateTime: {
-        auto moment = dateTimeFromValue(value, style);
-        if (!moment || !moment->valid())
-            return resultError(context,
-                               "Conversion failed when converting date and/or time from character string.");
-        return resultText(context, moment->iso());
-    }
-    default: break;
-    }
-    // Numbers: the same rules as storing into a column of the type.
-    bool empty = false;
-    auto number = numberFromValue(value, empty);
-    if (!number)
-        return resultError(context, "Conversion failed when converting the varchar value '" +
-                                        std::string(valueText(value)) + "' to data type " + type->name() + ".");
-    if (type->kind() == ColumnType::Kind::Integer || type->kind() == ColumnType::Kind::Bit)
-        return sqlite3_result_int64(context, static_cast<sqlite3_int64>(std::trunc(*number)));
-    sqlite3_result_double(context, *number);
+    if (type->kind() == ColumnType::Kind::DateTime)
+        return setResult(context, ValueConversion::toDateTime(input, style));
+    setResult(context, ValueConversion::into(*type, input));
 }
 
 std::optional<ColumnType> declaredType(sqlite3_value* declaration)

@@ -5,8 +5,13 @@
 #include "sql/SqliteHandle.h"
 #include "sql/TokenCursor.h"
 #include "sql/UnsupportedStatement.h"
+#include "sql/ValueConversion.h"
 
+#include <sqlite3.h>
+
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 
 namespace pensora::sql {
 
@@ -151,85 +156,165 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
 {
     cursor.takeKeyword("insert");
     cursor.takeKeyword("into");
-    ObjectName name = readName(cursor);
-    const TableInfo& table = existingTable(name);
-    std::string target = sqliteIdentifier(table.sqliteName);
-
-    std::vector<size_t> columns;
-    bool listed = cursor.peek().isSymbol("(") && !cursor.peekKeyword("select", 1) && !cursor.peekKeyword("with", 1);
-    if (listed) {
-        size_t close = cursor.matchingParenthesis(cursor.position());
-        cursor.take();
-        while (cursor.position() < close) {
-            std::string column = takeName(cursor, "a column of INSERT");
-            while (cursor.takeSymbol(".") && cursor.peek().isName())
-                column = cursor.take().text;
-            auto index = table.columnIndex(column);
-            if (!index)
-                throw SqlError("Invalid column name '" + column + "'.");
-            columns.push_back(*index);
-            if (!cursor.takeSymbol(",") && cursor.position() != close)
-                throw UnsupportedStatement("a column list of INSERT");
-        }
-        cursor.seek(close + 1);
-    } else {
-        for (size_t i = 0; i < table.columns.size(); ++i)
-            columns.push_back(i);
-    }
-    std::string targetList;
-    for (size_t i = 0; i < columns.size(); ++i)
-        targetList += (i ? "," : "") + sqliteIdentifier(table.columns[columns[i]].name);
+    InsertTarget target{existingTable(readName(cursor)), {}, false};
+    readInsertColumns(cursor, target);
+    std::string into = "INSERT INTO " + sqliteIdentifier(target.table.sqliteName);
+    std::string columnList;
+    for (size_t i = 0; i < target.columns.size(); ++i)
+        columnList += (i ? "," : "") + sqliteIdentifier(target.table.columns[target.columns[i]].name);
 
     StatementPlan plan;
     plan.kind = StatementPlan::Kind::Action;
     if (cursor.takeKeyword("values")) {
-        std::string rows;
-        while (cursor.peek().isSymbol("(")) {
-            size_t close = cursor.matchingParenthesis(cursor.position());
-            cursor.take();
-            std::vector<std::string> values;
-            while (cursor.position() < close) {
-                TokenCursor rest(cursor.tokens(), cursor.position(), close);
-                size_t comma = rest.findTopLevel({","});
-                values.push_back(expression(cursor, comma));
-                cursor.takeSymbol(",");
-            }
-            cursor.seek(close + 1);
-            if (values.size() != columns.size()) {
-                if (!listed)
-                    throw SqlError("Column name or number of supplied values does not match table definition.");
-                throw SqlError(std::string("There are ") + (values.size() > columns.size() ? "fewer" : "more") +
-                               " columns in the INSERT statement than values specified in the VALUES clause. "
-                               "The number of values in the VALUES clause must match the number of columns "
-                               "specified in the INSERT statement.");
-            }
-            std::string row;
-            for (size_t i = 0; i < values.size(); ++i)
-                row += (i ? "," : "") + table.columns[columns[i]].type.conversion(values[i]);
-            rows += (rows.empty() ? "(" : ",(") + row + ")";
+        plan.sqlite = into + " (" + columnList + ") VALUES " + insertedRows(cursor, target);
+    } else if (cursor.peekKeyword("default") && cursor.peekKeyword("values", 1)) {
+        plan.sqlite = into + " DEFAULT VALUES";
+    } else if (cursor.peekKeyword("select") || cursor.peekKeyword("with") || cursor.peek().isSymbol("(")) {
+        // The source's columns get names of their own, so that each is converted into its target.
+        size_t sourceBegin = cursor.position();
+        TokenCursor source(cursor.tokens(), sourceBegin, cursor.end());
+        std::string query = select(source).sqlite;
+        auto sourceTypes = declaredSourceTypes(cursor, sourceBegin, query);
+        std::string names, conversions;
+        for (size_t i = 0; i < target.columns.size(); ++i) {
+            std::string column = "c" + std::to_string(i + 1);
+            names += (i ? "," : "") + column;
+            const ColumnType& type = target.table.columns[target.columns[i]].type;
+            bool fits = i < sourceTypes.size() && sourceTypes[i] && type.holdsEveryValueOf(*sourceTypes[i]);
+            conversions += (i ? "," : "") + (fits ? column : type.conversion(column));
+        }
+        plan.sqlite = std::string("WITH ") + insertSource + "(" + names + ") AS (" + query + ") " + into + " (" +
+                      columnList + ") SELECT " + conversions + " FROM " + insertSource;
+    } else {
+        throw UnsupportedStatement("INSERT takes VALUES or a query");
+    }
+    return plan;
+}
+
+void StatementRewriter::readInsertColumns(TokenCursor& cursor, InsertTarget& target)
+{
+    target.listed = cursor.peek().isSymbol("(") && !cursor.peekKeyword("select", 1) && !cursor.peekKeyword("with", 1);
+    if (!target.listed) {
+        for (size_t i = 0; i < target.table.columns.size(); ++i)
+            target.columns.push_back(i);
+        return;
+    }
+    size_t close = cursor.matchingParenthesis(cursor.position());
+    cursor.take();
+    while (cursor.position() < close) {
+        std::string column = takeName(cursor, "a column of INSERT");
+        while (cursor.takeSymbol(".") && cursor.peek().isName())
+            column = cursor.take().text;
+        auto index = target.table.columnIndex(column);
+        if (!index)
+            throw SqlError("Invalid column name '" + column + "'.");
+        target.columns.push_back(*index);
+        if (!cursor.takeSymbol(",") && cursor.position() != close)
+            throw UnsupportedStatement("a column list of INSERT");
+    }
+    cursor.seek(close + 1);
+}
+
+std::string StatementRewriter::insertedRows(TokenCursor& cursor, const InsertTarget& target)
+{
+    std::string rows;
+    while (cursor.peek().isSymbol("(")) {
+        size_t close = cursor.matchingParenthesis(cursor.position());
+        cursor.take();
+        std::vector<std::pair<size_t, size_t>> values;
+        while (cursor.position() < close) {
+            TokenCursor rest(cursor.tokens(), cursor.position(), close);
+            size_t comma = rest.findTopLevel({","});
+            values.emplace_back(cursor.position(), comma);
+            cursor.seek(comma);
             cursor.takeSymbol(",");
         }
-        expectEnd(cursor, "the VALUES of INSERT");
-        plan.sqlite = "INSERT INTO " + target + " (" + targetList + ") VALUES " + rows;
-        return plan;
+        cursor.seek(close + 1);
+        if (values.size() != target.columns.size()) {
+            if (!target.listed)
+                throw SqlError("Column name or number of supplied values does not match table definition.");
+            throw SqlError(std::string("There are ") + (values.size() > target.columns.size() ? "fewer" : "more") +
+                           " columns in the INSERT statement than values specified in the VALUES clause. "
+                           "The number of values in the VALUES clause must match the number of columns "
+                           "specified in the INSERT statement.");
+        }
+        std::string row;
+        for (size_t i = 0; i < values.size(); ++i)
+            row += (i ? "," : "") + convertedValue(cursor, values[i].first, values[i].second,
+                                                   target.table.columns[target.columns[i]].type);
+        rows += (rows.empty() ? "(" : ",(") + row + ")";
+        cursor.takeSymbol(",");
     }
-    if (cursor.peekKeyword("default") && cursor.peekKeyword("values", 1)) {
-        plan.sqlite = "INSERT INTO " + target + " DEFAULT VALUES";
-        return plan;
+    expectEnd(cursor, "the VALUES of INSERT");
+    return rows;
+}
+
+std::string StatementRewriter::convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type)
+{
+    // A literal is converted here, once, instead of by a function call in every run.
+    const auto& tokens = cursor.tokens();
+    bool negative = end == begin + 2 && tokens[begin].isSymbol("-") && tokens[begin + 1].kind == SqlToken::Kind::Number;
+    if (end == begin + 1 || negative) {
+        const SqlToken& token = tokens[end - 1];
+        ValueConversion::Input input;
+        std::string number = (negative ? "-" : "") + token.text;
+        bool literal = true;
+        if (token.kind == SqlToken::Kind::String) {
+            input.kind = ValueConversion::Kind::Text;
+            input.text = token.text;
+        } else if (token.kind == SqlToken::Kind::Number && number.find_first_of(".eE") == std::string::npos &&
+                   number.size() < 18) {
+            input.kind = ValueConversion::Kind::Integer;
+            input.integer = std::stoll(number);
+        } else if (token.kind == SqlToken::Kind::Number) {
+            input.kind = ValueConversion::Kind::Real;
+            input.real = std::strtod(number.c_str(), nullptr);
+        } else {
+            literal = token.isKeyword("null");
+        }
+        if (literal) {
+            auto result = ValueConversion::into(type, input);
+            if (!result.ok())
+                throw SqlError(result.error);
+            switch (result.kind) {
+            case ValueConversion::Kind::Null: return "NULL";
+            case ValueConversion::Kind::Integer: return std::to_string(result.integer);
+            case ValueConversion::Kind::Real: return shortestDecimal(result.real);
+            case ValueConversion::Kind::Text: return sqliteLiteral(result.textValue());
+            }
+        }
     }
-    if (!cursor.peekKeyword("select") && !cursor.peekKeyword("with") && !cursor.peek().isSymbol("("))
-        throw UnsupportedStatement("INSERT takes VALUES or a query");
-    TokenCursor source(cursor.tokens(), cursor.position(), cursor.end());
-    std::string query = select(source).sqlite;
-    std::string names, conversions;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        std::string column = "c" + std::to_string(i + 1);
-        names += (i ? "," : "") + column;
-        conversions += (i ? "," : "") + table.columns[columns[i]].type.conversion(column);
+    TokenCursor value(tokens, begin, end);
+    return type.conversion(expression(value, end));
+}
+
+std::vector<std::optional<ColumnType>> StatementRewriter::declaredSourceTypes(const TokenCursor& cursor,
+                                                                               size_t begin,
+                                                                               const std::string& query)
+{
+    // SQLite reports the declared type of a compound query's column from its first arm alone,
+    // which says nothing about the other arms' values.
+    for (size_t i = begin; i < cursor.end(); ++i) {
+        const SqlToken& token = cursor.tokens()[i];
+        if (token.isKeyword("union") || token.isKeyword("except") || token.isKeyword("intersect"))
+            return {};
     }
-    plan.sqlite = std::string("WITH ") + insertSource + "(" + names + ") AS (" + query + ") INSERT INTO " + target +
-                  " (" + targetList + ") SELECT " + conversions + " FROM " + insertSource;
-    return plan;
+    std::vector<std::optional<ColumnType>> types;
+    SqliteStatement statement;
+    try {
+        statement = catalogue_.sqlite().prepare(query);
+    } catch (const SqlError&) {
+        return {};  // the statement itself reports the fault when it runs
+    }
+    int count = sqlite3_column_count(statement.get());
+    for (int i = 0; i < count; ++i) {
+        const char* declared = sqlite3_column_decltype(statement.get(), i);
+        std::string text = declared ? declared : "";
+        for (auto& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        types.push_back(declared ? ColumnType::fromDeclaration(text) : std::nullopt);
+    }
+    return types;
 }
 
 StatementPlan StatementRewriter::update(TokenCursor& cursor)
@@ -252,7 +337,8 @@ StatementPlan StatementRewriter::update(TokenCursor& cursor)
         size_t stop = cursor.findTopLevel({",", "from", "where"});
         const ColumnInfo& target = table.columns[*index];
         assignments += (assignments.empty() ? "" : ", ") + sqliteIdentifier(target.name) + " = " +
-                       target.type.conversion(expression(cursor, stop));
+                       convertedValue(cursor, cursor.position(), stop, target.type);
+        cursor.seek(stop);
         if (!cursor.takeSymbol(","))
             break;
     }
@@ -437,38 +523,12 @@ StatementPlan StatementRewriter::createTable(TokenCursor& cursor)
     table.database = name.database;
     table.schema = name.schema;
     table.name = name.name;
-    std::string columnKeyName;
     IndexInfo key;
     while (cursor.position() < close) {
-        size_t stop = cursor.findTopLevel({","});
-        stop = std::min(stop, close);
-        std::string constraintName;
-        if (cursor.takeKeyword("constraint"))
-            constraintName = takeName(cursor, "CONSTRAINT");
-        if (cursor.peekKeyword("primary") && cursor.peekKeyword("key", 1)) {
-            cursor.seek(cursor.position() + 2);
-            if (!cursor.takeKeyword("clustered"))
-                cursor.takeKeyword("nonclustered");
-            key.name = constraintName.empty() ? "PK_" + table.name : constraintName;
-            key.columns = readIndexColumns(cursor);
-            skipIndexOptions(cursor);
-        } else if (!constraintName.empty()) {
-            throw UnsupportedStatement("constraint " + constraintName);
-        } else {
-            std::string primaryKeyName;
-            ColumnInfo column = readColumnDefinition(cursor, stop, &primaryKeyName, table.columns.size() + 1);
-            if (table.columnIndex(column.name))
-                throw SqlError("Column names in each table must be unique. Column name '" + column.name +
-                               "' in table '" + table.name + "' is specified more than once.");
-            if (!primaryKeyName.empty()) {
-                key.name = primaryKeyName;
-                key.columns = {column.name};
-            }
-            table.columns.push_back(std::move(column));
-        }
+        size_t stop = std::min(cursor.findTopLevel({","}), close);
+        readTableElement(cursor, stop, table, key);
         if (cursor.position() != stop)
             throw UnsupportedStatement("'" + cursor.peek().text + "' in CREATE TABLE");
-        cursor.seek(stop);
         cursor.takeSymbol(",");
     }
     cursor.seek(close + 1);
@@ -476,20 +536,53 @@ StatementPlan StatementRewriter::createTable(TokenCursor& cursor)
     expectEnd(cursor, "CREATE TABLE");
     if (table.columns.empty())
         throw UnsupportedStatement("a table without columns");
-    if (!key.columns.empty()) {
-        key.primaryKey = key.unique = true;
-        for (const auto& column : key.columns) {
-            auto index = table.columnIndex(column);
-            if (!index)
-                throw SqlError("Column name '" + column + "' does not exist in the target table or view.");
-            table.columns[*index].nullable = false;
-        }
-        table.indexes.push_back(key);
-    }
+    if (!key.columns.empty())
+        addPrimaryKey(table, key);
     StatementPlan plan;
     plan.kind = StatementPlan::Kind::Schema;
     plan.changeSchema = [this, table] { catalogue_.createTable(table); };
     return plan;
+}
+
+void StatementRewriter::readTableElement(TokenCursor& cursor, size_t end, TableInfo& table, IndexInfo& key)
+{
+    std::string constraintName;
+    if (cursor.takeKeyword("constraint"))
+        constraintName = takeName(cursor, "CONSTRAINT");
+    if (cursor.peekKeyword("primary") && cursor.peekKeyword("key", 1)) {
+        cursor.seek(cursor.position() + 2);
+        if (!cursor.takeKeyword("clustered"))
+            cursor.takeKeyword("nonclustered");
+        key.name = constraintName.empty() ? "PK_" + table.name : constraintName;
+        key.columns = readIndexColumns(cursor);
+        skipIndexOptions(cursor);
+        return;
+    }
+    if (!constraintName.empty())
+        throw UnsupportedStatement("constraint " + constraintName);
+    std::string columnKeyName;
+    ColumnInfo column = readColumnDefinition(cursor, end, &columnKeyName, table.columns.size() + 1);
+    if (table.columnIndex(column.name))
+        throw SqlError("Column names in each table must be unique. Column name '" + column.name + "' in table '" +
+                       table.name + "' is specified more than once.");
+    if (!columnKeyName.empty()) {
+        key.name = columnKeyName;
+        key.columns = {column.name};
+    }
+    table.columns.push_back(std::move(column));
+}
+
+void StatementRewriter::addPrimaryKey(TableInfo& table, IndexInfo key)
+{
+    key.primaryKey = key.unique = true;
+    for (auto& column : key.columns) {
+        auto index = table.columnIndex(column);
+        if (!index)
+            throw SqlError("Column name '" + column + "' does not exist in the target table or view.");
+        table.columns[*index].nullable = false;  // SQL Server makes key columns NOT NULL
+        column = table.columns[*index].name;
+    }
+    table.indexes.push_back(std::move(key));
 }
 
 StatementPlan StatementRewriter::dropTable(TokenCursor& cursor)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "sql/ColumnType.h"
 #include "sql/SqlToken.h"
 #include "sql/StatementPlan.h"
+#include "sql/TableInfo.h"
 #include "sql/TokenRewriter.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +14,6 @@ namespace pensora::sql {
 
 class ServerCatalogue;
 class TokenCursor;
-struct TableInfo;
-struct ColumnInfo;
 
 // Turns one T-SQL statement into the embedded server's plan, choosing the rule by the statement's
 // leading words: queries and data changes become SQLite text (values converted into the target
@@ -45,11 +46,27 @@ private:
     StatementPlan createIndex(TokenCursor& cursor);
     StatementPlan dropIndex(TokenCursor& cursor);
 
+    // The declared column types of a rewritten INSERT source, where SQLite knows them.
+    std::vector<std::optional<ColumnType>> declaredSourceTypes(const TokenCursor& cursor, size_t begin,
+                                                               const std::string& query);
+    // The SQLite text storing tokens [begin, end) into a column of the type: a literal converted
+    // now, anything else wrapped in the conversion function.
+    std::string convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type);
+    struct InsertTarget {
+        const TableInfo& table;
+        std::vector<size_t> columns;  // the table's columns the values go to, in order
+        bool listed;                  // named by the statement rather than all of them
+    };
+    void readInsertColumns(TokenCursor& cursor, InsertTarget& target);
+    std::string insertedRows(TokenCursor& cursor, const InsertTarget& target);
     ObjectName readName(TokenCursor& cursor);
     const TableInfo& existingTable(const ObjectName& name);
     std::string expression(TokenCursor& cursor, size_t end);
     ColumnInfo readColumnDefinition(TokenCursor& cursor, size_t end, std::string* primaryKeyName,
                                     size_t columnNumber);
+    // A column definition or a table constraint of CREATE TABLE, up to `end`.
+    void readTableElement(TokenCursor& cursor, size_t end, TableInfo& table, IndexInfo& key);
+    static void addPrimaryKey(TableInfo& table, IndexInfo key);
     std::vector<std::string> readIndexColumns(TokenCursor& cursor);
     void skipIndexOptions(TokenCursor& cursor);
     std::string tableHolding(const ObjectName& name);

@@ -97,7 +97,7 @@ void TokenRewriter::rewriteToken(Cursor& cursor)
         ++cursor.pos;
         return;
     case SqlToken::Kind::Symbol:
-        append(cursor.out, token.text == "!<" ? ">=" : token.text == "!>" ? "<=" : token.text, token.spaceBefore);
+        append(cursor.out, symbolText(cursor), token.spaceBefore);
         ++cursor.pos;
         return;
     case SqlToken::Kind::Word:
@@ -112,6 +112,28 @@ void TokenRewriter::rewriteToken(Cursor& cursor)
         name(cursor);
         return;
     }
+}
+
+std::string TokenRewriter::symbolText(const Cursor& cursor) const
+{
+    const SqlToken& token = cursor.at();
+    if (token.text == "!<")
+        return ">=";
+    if (token.text == "!>")
+        return "<=";
+    if (token.text == "+") {
+        // '+' next to a string literal joins texts, as SQL Server's '+' does for character data;
+        // beside a number literal it stays an addition (the text then converts to a number).
+        const SqlToken* before = cursor.previous();
+        const SqlToken& after = cursor.at(1);
+        bool textBefore = before && before->kind == SqlToken::Kind::String;
+        bool textAfter = after.kind == SqlToken::Kind::String;
+        bool numberBefore = before && before->kind == SqlToken::Kind::Number;
+        bool numberAfter = after.kind == SqlToken::Kind::Number;
+        if ((textBefore && !numberAfter) || (textAfter && !numberBefore))
+            return "||";
+    }
+    return token.text;
 }
 
 void TokenRewriter::renameIsNull(Cursor& cursor)

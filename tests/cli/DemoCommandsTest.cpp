@@ -1,4 +1,5 @@
 // pensora-cli demo-data and sql, run as a person runs them: the built program in a shell.
+#include "store/SettingsStore.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +129,18 @@ TEST_F(DemoCommands, ANamedServerThatCannotBeReachedFailsWithoutShowingThePasswo
     auto unasked = run({"sql", "--home", home.string(), "--server", "NOSUCHHOST.invalid", "select 1"}, "env -u PENSORA_SA_PASSWORD");
     EXPECT_NE(unasked.exitCode, 0);
     EXPECT_NE(unasked.err.find("PENSORA_SA_PASSWORD"), std::string::npos) << unasked.err;
+}
+
+TEST_F(DemoCommands, SqlReachesTheServerOfTheSettingsStoreWhenAskedTo)
+{
+    makeDemo();
+    auto unconfigured = run({"sql", "--home", home.string(), "--configured", "select 1 as one"}, "PENSORA_SA_PASSWORD=x");
+    EXPECT_NE(unconfigured.exitCode, 0);
+    EXPECT_NE(unconfigured.err.find("No savings-bank server is configured"), std::string::npos) << unconfigured.err;
+
+    store::SettingsStore(home / store::SettingsStore::FileName).saveServerName("EMBEDDED");
+    auto configured = run({"sql", "--home", home.string(), "--configured", "--csv", "select count(*) as offices from post.dcl.poinfo"},
+                          "PENSORA_SA_PASSWORD=x");
+    EXPECT_EQ(configured.exitCode, 0) << configured.err;
+    EXPECT_EQ(configured.out, "offices\r\n3\r\n");
 }

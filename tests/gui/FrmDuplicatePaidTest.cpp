@@ -66,16 +66,29 @@ TEST_F(FrmDuplicatePaidTest, OffersTheOfficesAndEnablesTheTypesOnEnter)
 
     office->setFocus();
     office->setEditText("");
-    QTest::keyClick(office->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(office, Qt::Key_Return);
     EXPECT_EQ(person.messages, (std::vector<test::RecordingOperator::Message>{
                                    {"inform", "PO Name should not be blank...", "Message"}}));
     EXPECT_FALSE(typeChoiceEnabled(window));
     EXPECT_EQ(QApplication::focusWidget(), office);
 
     office->setEditText("KALGAON SO");
-    QTest::keyClick(office->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(office, Qt::Key_Return);
     EXPECT_TRUE(typeChoiceEnabled(window));
     EXPECT_EQ(QApplication::focusWidget(), child<QRadioButton>(window, "option1"));
+}
+
+TEST_F(FrmDuplicatePaidTest, TabbingOutOfTheOfficeGoesOnToTheAccountType)
+{
+    FrmDuplicatePaid window(serverSource(), person);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* office = child<QComboBox>(window, "cc4");
+    office->setFocus();
+    QTest::keyClick(office, Qt::Key_Tab);
+    EXPECT_TRUE(typeChoiceEnabled(window));
+    EXPECT_EQ(QApplication::focusWidget(), child<QRadioButton>(window, "option1"));
+    EXPECT_TRUE(person.messages.empty());
 }
 
 TEST_F(FrmDuplicatePaidTest, SummaryFreezesTheOfficeAndDetailedFreesIt)

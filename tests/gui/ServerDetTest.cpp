@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace pensora;
@@ -145,7 +146,19 @@ TEST_F(ServerDetFixture, ConnectThenSaveThenExitWalkTheButtons)
     EXPECT_EQ(installation->settingsStore().settings()->field(0), "EMBEDDED");
 
     installation->run("update post.dbo.kivo_data set Arrow = 1");
+    // Exit at a head office reloads the list and opens HO code matching; the test closes it.
+    bool hoMatchingOpened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->objectName() == "FrmHOInfo") {
+            hoMatchingOpened = true;
+            modal->close();
+        }
+    });
+    watch.start(10);
     QTest::mouseClick(exitButton(), Qt::LeftButton);
+    EXPECT_TRUE(hoMatchingOpened);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), QDialog::Accepted);
     EXPECT_EQ(installation->count("post.dbo.kivo_data where Arrow = 0"), installation->bank.offices.size());

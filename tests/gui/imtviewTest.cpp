@@ -1,4 +1,11 @@
 #include "app/ProgramFolder.h"
+#include "demo/SavingsBankBuilder.h"
+#include "demo/Scenarios.h"
+#include "reports/AccountTypeReport.h"
+#include "reports/DuplicatesReport.h"
+#include "sql/EmbeddedServer.h"
+#include "store/WorkingTables.h"
+#include "gui/GuiOperator.h"
 #include "gui/imtview.h"
 #include "support/RecordingOperator.h"
 #include "support/TempDir.h"
@@ -142,6 +149,68 @@ TEST_F(imtviewTest, PrintsOnAnyPrinterTheDialogChooses)
     ASSERT_TRUE(std::filesystem::exists(home.file("out.pdf")));
     EXPECT_EQ(test::readFile(home.file("out.pdf")).substr(0, 5), "%PDF-");
     EXPECT_NE(viewer.findChild<QPushButton*>("CmdPrintDialog"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The viewer as the operator sees it, on an account report of the demo bank: the page behind the
+// text is pale yellow. With PENSORA_SCREENSHOTS naming a folder the picture is kept there.
+TEST_F(imtviewTest, RendersAReportOnPaleYellow)
+{
+    auto server = sql::EmbeddedServer::open(home.file("embedded-server.db"));
+    auto bank = demo::scenario::withLongHolderName(demo::scenario::small());
+    demo::SavingsBankBuilder(*server).build(bank);
+    store::WorkingTables::createMissingForSave(*server);
+    store::WorkingTables::rebuildRegister(*server);
+    test::RecordingOperator writer;
+    reports::AccountTypeReport accounts(*server, writer);
+    ASSERT_TRUE(accounts.run({bank.offices[0].name, reports::AccountType::nrega(), true, {2026, 12, 13}}));
+    reports::DuplicatesReport duplicates(*server, writer);
+    ASSERT_TRUE(duplicates.run(reports::DuplicateSearch::HolderName));
+
+    for (const auto& shown : writer.reports) {
+        imtview viewer(shown, person);
+        viewer.resize(1000, 520);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        QPixmap picture = viewer.grab();
+        auto* text = child<QPlainTextEdit>(viewer, "rt1");
+        QPoint emptyCorner = text->viewport()->mapTo(&viewer, text->viewport()->rect().bottomRight() - QPoint(4, 4));
+        EXPECT_EQ(picture.toImage().pixelColor(emptyCorner * picture.devicePixelRatio()), QColor(255, 255, 204));
+        if (auto folder = qEnvironmentVariable("PENSORA_SCREENSHOTS"); !folder.isEmpty())
+            picture.save(folder + "/imtview-" + QString::fromStdString(shown.stem().string()) + ".png");
+    }
+    EXPECT_TRUE(person.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A report an operation shows through the windows' operator opens in the viewer, modally.
+TEST_F(imtviewTest, TheWindowsOperatorShowsReportsInTheViewer)
+{
+    QString caption;
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* viewer = qobject_cast<imtview*>(modal);
+        if (!viewer) {
+            ADD_FAILURE() << "the report did not open in the viewer";
+            if (modal)
+                modal->close();
+            return;
+        }
+        caption = viewer->windowTitle();
+        shownText = viewer->findChild<QPlainTextEdit*>("rt1")->toPlainText();
+        viewer->findChild<QPushButton*>("Command1")->click();
+    });
+    gui::GuiOperator windows;
+    windows.showReport(report);
+    EXPECT_EQ(caption, " SB Report View........");
+    EXPECT_TRUE(shownText.startsWith("  Header\n"));
 }
 
 }  // namespace

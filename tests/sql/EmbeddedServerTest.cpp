@@ -138,4 +138,158 @@ TEST_F(EmbeddedServerTest, FailingStatementChangesNothing)
     EXPECT_NE(errorOf("EXEC sp_configure 'show advanced options', 1").find("EXEC sp_configure"), std::string::npos);
 }
 
+TEST_F(EmbeddedServerTest, PensionIdCheckUsesCharacterClassesAndLen)
+{
+    server->execute("CREATE TABLE post.dcl.nregs_jobcard_acctno ([acctno] [varchar](20) NULL, [jobcardno] [varchar](30) NULL)");
+    server->execute("insert into post.dcl.nregs_jobcard_acctno values ('1', '12A4'), ('2', '12345678901'), "
+                    "('3', '1234567890 '), ('4', '0042'), ('5', '12 4')");
+    EXPECT_EQ(column("select acctno from post.dcl.nregs_jobcard_acctno where jobcardno  like '%[^0-9]%'or "
+                     "LEN(rtrim(jobcardno)) >10 order by acctno"),
+              (std::vector<std::string>{"1", "2", "5"}));
+    EXPECT_EQ(column("select acctno from post.dcl.nregs_jobcard_acctno where jobcardno like '[0-9][0-9]%' and "
+                     "jobcardno not like '%[a-z]%' and len(jobcardno) = 10"),
+              std::vector<std::string>{"3"});
+    EXPECT_EQ(single("select LEN('ab  ')"), Value(2));
+}
+
+TEST_F(EmbeddedServerTest, ConvertAndFunctions)
+{
+    server->execute("CREATE TABLE post.dcl.indexreg ([acctno] [varchar](20) NULL, [opendate] [datetime] NULL, [aadharid] [varchar](12) NULL)");
+    server->execute("insert into post.dcl.indexreg values ('1', '2026-12-05', NULL)");
+    EXPECT_EQ(single("select convert(varchar(10),opendate,103) as opendate from post.dcl.indexreg"), Value("05/12/2026"));
+    EXPECT_EQ(single("select ISNULL(aadharid,'') from post.dcl.indexreg"), Value(""));
+    EXPECT_EQ(single("SELECT SERVERPROPERTY('productversion')"), Value("15.0.2000.5"));
+    EXPECT_EQ(single("select cast('0042' as int)"), Value(42));
+    EXPECT_EQ(single("select top 1 acctno from post.dcl.indexreg order by acctno"), Value("1"));
+    EXPECT_EQ(single("select 'A/c ' + acctno + ' opened ' + convert(varchar(10),opendate,103) from post.dcl.indexreg"),
+              Value("A/c 1 opened 05/12/2026"));
+    EXPECT_EQ(single("select '2' + 3"), Value(5));
+}
+
+TEST_F(EmbeddedServerTest, AlterColumnKeepsRowsAndReportsTheNewType)
+{
+    server->execute("CREATE TABLE post.[dbo].[State_temp]( [District] [nvarchar](50) NULL, [Gender] [char](1) NULL, "
+                    "[MONTH_OF_ENR] [varchar](4) NULL) ON [PRIMARY]");
+    server->execute("insert into post.dbo.state_temp values ('Guntur', 'F', '12')");
+    server->execute("create index ix_district on post.dbo.state_temp (district)");
+    const std::string check = " select 1 from post.INFORMATION_SCHEMA.COLUMNS where TABLE_NAME ='state_temp' and "
+                              "COLUMN_NAME = 'Gender' and DATA_TYPE = 'char' ";
+    EXPECT_FALSE(server->query(check)->empty());
+    server->execute("ALTER TABLE [post].[dbo].[state_temp] ALTER COLUMN [gender] [varchar](10)  NULL");
+    EXPECT_TRUE(server->query(check)->empty());
+    EXPECT_EQ(single("select DATA_TYPE from post.INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = 'State_temp' and "
+                     "COLUMN_NAME = 'gender'"),
+              Value("varchar"));
+    EXPECT_EQ(single("select COLUMN_NAME from post.INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = 'State_temp' and "
+                     "ORDINAL_POSITION = 2"),
+              Value("Gender"));
+    EXPECT_EQ(column("select gender from post.dbo.state_temp"), std::vector<std::string>{"F"});
+    server->execute("update post.dbo.state_temp set gender = 'Female'");
+    EXPECT_FALSE(server->query("select * from post.dbo.sysindexes where name = 'ix_district'")->empty());
+    // Narrowing below the longest value fails and leaves the table as it was.
+    EXPECT_EQ(errorOf("ALTER TABLE [post].[dbo].[state_temp] ALTER COLUMN [gender] [varchar](2)  NULL"),
+              "String or binary data would be truncated.");
+    EXPECT_EQ(column("select gender from post.dbo.state_temp"), std::vector<std::string>{"Female"});
+    EXPECT_EQ(single("select CHARACTER_MAXIMUM_LENGTH from post.INFORMATION_SCHEMA.COLUMNS where "
+                     "COLUMN_NAME = 'gender'"),
+              Value(10));
+}
+
+TEST_F(EmbeddedServerTest, IndexNamesAreKeptPerTable)
+{
+    server->execute("create database so1");
+    server->execute("CREATE TABLE so1.dcl.indexreg ([acctno] [varchar](20) NULL)");
+    server->execute("CREATE TABLE post.dcl.indexreg ([acctno] [varchar](20) NULL)");
+    const std::string check = "select * from so1.dbo.sysindexes  where id = (select id from so1.dbo.sysobjects "
+                              "where name = 'indexreg') and name = 'pk_ledger'";
+    EXPECT_TRUE(server->query(check)->empty());
+    server->execute("create index pk_ledger on so1.dcl.indexreg (acctno)");
+    EXPECT_FALSE(server->query(check)->empty());
+    EXPECT_TRUE(server->query("select * from post.dbo.sysindexes  where id = (select id from post.dbo.sysobjects "
+                              "where name = 'indexreg') and name = 'pk_ledger'")
+                    ->empty());
+    server->execute("create index pk_ledger on post.dcl.indexreg (acctno)");  // the same name on another table
+    EXPECT_EQ(errorOf("create index pk_ledger on so1.dcl.indexreg (acctno)"),
+              "The operation failed because an index or statistics with name 'pk_ledger' already exists on table "
+              "'dcl.indexreg'.");
+    EXPECT_EQ(errorOf("create index pk_ledger on x.dcl.indexreg (acctno)"),
+              "Cannot find the object \"x.dcl.indexreg\" because it does not exist or you do not have permissions.");
+}
+
+TEST_F(EmbeddedServerTest, NotInWithNullIsNeverTrue)
+{
+    server->execute("CREATE TABLE post.dbo.a ([v] [int] NULL)");
+    server->execute("CREATE TABLE post.dbo.b ([v] [varchar](10) NULL)");
+    server->execute("insert into post.dbo.a values (1)");
+    server->execute("insert into post.dbo.a values (2)");
+    server->execute("insert into post.dbo.b values ('1')");
+    EXPECT_EQ(column("select v from post.dbo.a where v not in (select v from post.dbo.b)"), std::vector<std::string>{"2"});
+    server->execute("insert into post.dbo.b values (NULL)");
+    EXPECT_TRUE(server->query("select v from post.dbo.a where v not in (select v from post.dbo.b)")->empty());
+    EXPECT_TRUE(server->query("select v from post.dbo.a where v not in (1, NULL)")->empty());
+}
+
+TEST_F(EmbeddedServerTest, NumberMatchesNumericText)
+{
+    server->execute("CREATE TABLE post.dbo.State_temp ([Ben_ID] [int] NULL)");
+    server->execute("CREATE TABLE post.dbo.QOR_TEMP ([ACCTNO] [varchar](20) NULL, [jobcardno] [varchar](12) NULL)");
+    server->execute("insert into post.dbo.state_temp values (123)");
+    server->execute("insert into post.dbo.qor_temp values ('A1', '00123'), ('A2', '123A'), ('A3', '')");
+    EXPECT_EQ(column("select acctno from (select ben_id from post.dbo.State_temp ) a inner join ( select * from "
+                     "post.dbo.qor_temp )  b ON a.ben_id = b.jobcardno"),
+              std::vector<std::string>{"A1"});
+    EXPECT_EQ(column("select Ben_ID from post.dbo.state_temp where Ben_ID not in (select jobcardno from "
+                     "post.dbo.qor_temp)"),
+              std::vector<std::string>{});
+}
+
+TEST_F(EmbeddedServerTest, TransactionsAndTruncate)
+{
+    server->execute("CREATE TABLE post.dbo.t ([v] [int] NULL)");
+    server->execute("insert into post.dbo.t values (1)");
+    {
+        Transaction transaction(*server);
+        server->execute("insert into post.dbo.t values (2)");
+    }
+    EXPECT_EQ(column("select count(*) from post.dbo.t"), std::vector<std::string>{"1"});
+    {
+        Transaction transaction(*server);
+        server->execute("insert into post.dbo.t values (2)");
+        transaction.commit();
+    }
+    EXPECT_EQ(server->execute("delete post.dbo.t where v = 2"), 1);
+    server->execute("truncate table post.dbo.t");
+    EXPECT_TRUE(server->query("select * from post.dbo.t")->empty());
+    EXPECT_EQ(errorOf("truncate table post.dbo.nothing"),
+              "Cannot find the object \"post.dbo.nothing\" because it does not exist or you do not have permissions.");
+}
+
+TEST_F(EmbeddedServerTest, StatementsOfOneTextStandOrFallTogether)
+{
+    server->execute("CREATE DATABASE so1; CREATE TABLE so1.dcl.indexreg ([acctno] [varchar](20) NULL); "
+                    "insert into so1.dcl.indexreg values ('1')");
+    EXPECT_EQ(column("select acctno from so1.dcl.indexreg"), std::vector<std::string>{"1"});
+    EXPECT_EQ(errorOf("insert into so1.dcl.indexreg values ('2'); insert into so1.dcl.indexreg values "
+                      "('123456789012345678901')"),
+              "String or binary data would be truncated.");
+    EXPECT_EQ(errorOf("CREATE DATABASE so2; CREATE TABLE so2.dbo.t ([n] [int] NULL); insert into so2.dbo.t values ('x')"),
+              "Conversion failed when converting the varchar value 'x' to data type int.");
+    EXPECT_EQ(column("select acctno from so1.dcl.indexreg"), std::vector<std::string>{"1"});
+    EXPECT_TRUE(server->query("SELECT * FROM sysdatabases WHERE name = 'so2' ")->empty());
+    server->execute("DROP DATABASE so1");
+    EXPECT_EQ(errorOf("select acctno from so1.dcl.indexreg"), "Invalid object name 'so1.dcl.indexreg'.");
+}
+
+TEST_F(EmbeddedServerTest, SecondConnectionSeesTheFirstOnesTables)
+{
+    auto other = EmbeddedServer::open(dir.file("embedded-server.db"));
+    EXPECT_EQ(errorOf("select * from post.dbo.t"), "Invalid object name 'post.dbo.t'.");
+    other->execute("CREATE TABLE post.dbo.t ([v] [char](3) NULL)");
+    other->execute("insert into post.dbo.t values ('a')");
+    EXPECT_EQ(column("select v from post.dbo.t"), std::vector<std::string>{"a  "});
+    server->execute("ALTER TABLE post.dbo.t ALTER COLUMN [v] [varchar](5) NULL");
+    other->execute("insert into post.dbo.t values ('abcde')");
+    EXPECT_EQ(column("select len(v) from post.dbo.t order by v"), (std::vector<std::string>{"1", "5"}));
+}
+
 }  // namespace

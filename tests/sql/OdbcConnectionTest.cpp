@@ -62,7 +62,7 @@ TEST_F(OdbcConnectionTest, EveryValueTypeMakesTheRoundTrip)
 {
     OdbcConnection connection(sqliteConnectionString(file));
     connection.execute("create table t (id integer, amount double, name varchar(50), opened datetime, note varchar(10))");
-    EXPECT_EQ(connection.execute("insert into t values (42, 1234.5, 'ਅੰਮ੍ਰਿਤਸਰ Dévi ₹', '2026-12-05 10:30:15', NULL)"), 1);
+    EXPECT_EQ(connection.execute("insert into t values (42, 1234.5, 'ਅੰਮ੍ਰਿਤਸਰ Dévi ₹ 🙏', '2026-12-05 10:30:15', NULL)"), 1);
     EXPECT_EQ(connection.execute("insert into t values (-7, 0.1, 'D''Souza Nagar', '2001-01-31', 'x')"), 1);
 
     auto rows = connection.query("select id, amount, name, opened, note from t order by id desc");
@@ -76,7 +76,7 @@ TEST_F(OdbcConnectionTest, EveryValueTypeMakesTheRoundTrip)
 
     EXPECT_EQ(rows->value(0), Value(42));
     EXPECT_EQ(rows->value(1), Value(1234.5));
-    EXPECT_EQ(rows->value(2), Value("ਅੰਮ੍ਰਿਤਸਰ Dévi ₹"));
+    EXPECT_EQ(rows->value(2), Value("ਅੰਮ੍ਰਿਤਸਰ Dévi ₹ 🙏"));
     EXPECT_EQ(rows->value(3), Value(DateTime{2026, 12, 5, 10, 30, 15}));
     EXPECT_TRUE(rows->value("NOTE").isNull());
 
@@ -185,6 +185,17 @@ TEST_F(OdbcConnectionTest, AnEmptyDsnAfterTheDriverIsIgnored)
     EXPECT_NE(error.message().find("Unable to connect"), std::string::npos) << error.message();
     EXPECT_EQ(error.message().find("DSN"), std::string::npos) << error.message();
     EXPECT_EQ(error.message().find("Nodal;Pw1"), std::string::npos) << error.message();
+}
+
+TEST_F(OdbcConnectionTest, APasswordThatADiagnosticEchoesIsMaskedButWordsAreNotCut)
+{
+    // The driver manager names the driver it could not load: here that name is the password.
+    SqlError echoed = connectionFailure("driver={Pw;Secret9};pwd={Pw;Secret9};");
+    EXPECT_EQ(echoed.message().find("Secret9"), std::string::npos) << echoed.message();
+    EXPECT_NE(echoed.message().find("'********'"), std::string::npos) << echoed.message();
+
+    SqlError plain = connectionFailure("driver={No Such Driver};pwd=o;");
+    EXPECT_NE(plain.message().find("file not found"), std::string::npos) << plain.message();
 }
 
 TEST_F(OdbcConnectionTest, TheTraceHoldsTheStatementsAsSentAndNoPassword)

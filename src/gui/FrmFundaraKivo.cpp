@@ -1,0 +1,65 @@
+#include "gui/FrmFundaraKivo.h"
+
+#include "app/StartupSequence.h"
+#include "mapping/MappingReport.h"
+#include "mapping/SettingsConnection.h"
+#include "ui_FrmFundaraKivo.h"
+
+#include <QApplication>
+#include <QDate>
+
+namespace pensora::gui {
+
+namespace {
+
+const WindowRegistration registration{"FrmFundaraKivo", [](WindowContext& context, QWidget* parent) {
+                                          return std::unique_ptr<QDialog>(new FrmFundaraKivo(context, parent));
+                                      }};
+
+}  // namespace
+
+FrmFundaraKivo::FrmFundaraKivo(WindowContext& context, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::FrmFundaraKivo>()), context_(context)
+{
+    ui_->setupUi(this);
+    ui_->Label2->setText(QDate::currentDate().toString("dd/MM/yyyy"));
+    ui_->Label3->hide();
+    // The notice shows the moment the button goes down, before the work starts.
+    connect(ui_->CmdView, &QPushButton::pressed, this, [this] {
+        ui_->Label3->show();
+        ui_->Label3->repaint();
+    });
+    connect(ui_->CmdView, &QPushButton::clicked, this, &FrmFundaraKivo::viewClicked);
+    connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+FrmFundaraKivo::~FrmFundaraKivo() = default;
+
+void FrmFundaraKivo::viewClicked()
+{
+    ui_->Label3->show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    store::TrackedConnection* server = nullptr;
+    try {
+        server = &mapping::connectFromSettings(context_.session);
+    } catch (const std::exception& failure) {
+        context_.person.alert(app::failureDescription(failure), app::FailureTitle);
+    }
+    bool written = false;
+    if (server != nullptr) {
+        try {
+            mapping::MappingReport(*server, context_.person).write(mapping::MappingReport::reportPath());
+            written = true;
+        } catch (const std::exception& failure) {
+            context_.person.alert(app::failureDescription(failure) + server->lastStatement(), app::FailureTitle);
+        }
+    }
+    ui_->Label3->hide();
+    QApplication::restoreOverrideCursor();
+    if (written) {
+        context_.session.values.currentReportFile = mapping::MappingReport::reportPath();
+        context_.person.showReport(mapping::MappingReport::reportPath());
+    }
+}
+
+}  // namespace pensora::gui

@@ -1,0 +1,113 @@
+#include "gui/FrmHOInfo.h"
+
+#include "app/StartupSequence.h"
+#include "gui/ProgramEnd.h"
+#include "mapping/HoMatching.h"
+#include "mapping/SettingsConnection.h"
+#include "ui_FrmHOInfo.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace pensora::gui {
+
+namespace {
+
+const WindowRegistration registration{"FrmHOInfo", [](WindowContext& context, QWidget* parent) {
+                                          return std::unique_ptr<QDialog>(new FrmHOInfo(context, parent));
+                                      }};
+
+}  // namespace
+
+FrmHOInfo::FrmHOInfo(WindowContext& context, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::FrmHOInfo>()), context_(context)
+{
+    ui_->setupUi(this);
+    // The entries are fixed-width columns: they line up only in a monospaced font.
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    ui_->cc3->setFont(fixed);
+    ui_->TxtSan->setFont(fixed);
+    ui_->TxtSan->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(46, 'M')));
+    ui_->cc3->installEventFilter(this);
+    ui_->cc3->lineEdit()->installEventFilter(this);
+    connect(ui_->cd1, &QPushButton::clicked, this, &FrmHOInfo::okClicked);
+    connect(ui_->CmdExit, &QPushButton::clicked, this, &FrmHOInfo::exitClicked);
+    load();
+}
+
+FrmHOInfo::~FrmHOInfo() = default;
+
+bool FrmHOInfo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            lookUp();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FrmHOInfo::load()
+{
+    ui_->CmdExit->hide();
+    try {
+        server_ = &mapping::connectFromSettings(context_.session);
+        auto entries = mapping::HoMatching(*server_, context_.person, context_.session.settingsStore()).entries();
+        for (const auto& entry : entries)
+            ui_->cc3->addItem(QString::fromStdString(entry));
+        ui_->cc3->setCurrentText(entries.empty() ? QString() : QString::fromStdString(entries.back()));
+    } catch (const std::exception& failure) {
+        context_.person.alert(app::failureDescription(failure), app::FailureTitle);
+    }
+    ui_->cd1->setEnabled(false);
+}
+
+void FrmHOInfo::lookUp()
+{
+    if (server_ == nullptr)
+        return;
+    auto found = mapping::HoMatching(*server_, context_.person, context_.session.settingsStore())
+                     .lookup(ui_->cc3->currentText().toStdString());
+    switch (found.outcome) {
+    case mapping::Lookup::Outcome::Blank:
+        ui_->cc3->setEnabled(true);
+        break;
+    case mapping::Lookup::Outcome::NotRegistered:
+        ui_->cd1->setEnabled(false);
+        ui_->CmdExit->show();
+        ui_->CmdExit->setEnabled(true);
+        ui_->CmdExit->setFocus();
+        break;
+    case mapping::Lookup::Outcome::Found:
+        ui_->cc3->setEnabled(false);
+        ui_->TxtSan->setText(QString::fromStdString(found.registerText));
+        ui_->TxtSan->setCursorPosition(0);
+        ui_->cd1->setEnabled(true);
+        ui_->cd1->setFocus();
+        break;
+    case mapping::Lookup::Outcome::Failed:
+        break;
+    }
+}
+
+void FrmHOInfo::okClicked()
+{
+    mapping::HoMatching matching(*server_, context_.person, context_.session.settingsStore());
+    if (!matching.confirm(ui_->cc3->currentText().toStdString(), ui_->TxtSan->text().toStdString()))
+        return;
+    accept();
+    openWindow("FrmSOInfo", context_, parentWidget());
+}
+
+void FrmHOInfo::exitClicked()
+{
+    ui_->cc3->clear();
+    ProgramEnd::request();
+    reject();
+}
+
+}  // namespace pensora::gui

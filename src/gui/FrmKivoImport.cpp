@@ -1,0 +1,67 @@
+#include "gui/FrmKivoImport.h"
+
+#include "app/StartupSequence.h"
+#include "gui/GuiOperator.h"
+#include "mapping/KivoImport.h"
+#include "mapping/SettingsConnection.h"
+#include "ui_FrmKivoImport.h"
+
+#include <QApplication>
+
+namespace pensora::gui {
+
+namespace {
+
+const WindowRegistration registration{"FrmKivoImport", [](WindowContext& context, QWidget* parent) {
+                                          return std::unique_ptr<QDialog>(new FrmKivoImport(context, parent));
+                                      }};
+
+}  // namespace
+
+FrmKivoImport::FrmKivoImport(WindowContext& context, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::FrmKivoImport>()), context_(context)
+{
+    ui_->setupUi(this);
+    ui_->Label5->hide();
+    ui_->CmdUploadData->setEnabled(true);
+    // The notice shows the moment the button goes down, before the work starts.
+    connect(ui_->CmdUploadData, &QPushButton::pressed, this, [this] {
+        ui_->Label5->show();
+        ui_->Label5->repaint();
+    });
+    connect(ui_->CmdUploadData, &QPushButton::clicked, this, &FrmKivoImport::importClicked);
+    connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+FrmKivoImport::~FrmKivoImport() = default;
+
+void FrmKivoImport::importClicked()
+{
+    ui_->Label5->show();
+    mapping::KivoImport::Result result;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            auto& server = mapping::connectFromSettings(context_.session);
+            result = mapping::KivoImport(server, context_.person).run();
+        } catch (const std::exception& failure) {
+            context_.person.alert(app::failureDescription(failure), app::FailureTitle);
+        }
+        if (auto* gui = dynamic_cast<GuiOperator*>(&context_.person))
+            gui->finishProgress();
+        QApplication::restoreOverrideCursor();
+    }
+    if (result.outcome == mapping::KivoImport::Outcome::Failed) {
+        // Nothing was imported: the operator may mend the list and try again.
+        ui_->Label5->hide();
+        return;
+    }
+    if (result.outcome == mapping::KivoImport::Outcome::Imported) {
+        ui_->Label5->hide();
+        openWindow("FrmHOInfo", context_, this);
+    }
+    ui_->CmdUploadData->setEnabled(false);
+    ui_->CmdExit->setEnabled(true);
+}
+
+}  // namespace pensora::gui

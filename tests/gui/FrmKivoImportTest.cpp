@@ -1,0 +1,166 @@
+// The mapping windows walked as an operator walks them: import, the HO, every SO, exit; then the
+// status report. PENSORA_SCREENSHOTS names a folder to keep a picture of each window in.
+#include "gui/FrmFundaraKivo.h"
+#include "gui/FrmHOInfo.h"
+#include "gui/FrmKivoImport.h"
+#include "gui/FrmSOInfo.h"
+#include "gui/ProgramEnd.h"
+
+#include "GuiTestApplication.h"
+#include "../mapping/MappingFixture.h"
+#include "mapping/HoMatching.h"
+#include "mapping/KivoImport.h"
+#include "mapping/ListEntry.h"
+#include "support/MemoryKeyring.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace pensora;
+using namespace pensora::test;
+using Message = RecordingOperator::Message;
+
+namespace {
+
+void screenshot(QWidget* window, const char* name)
+{
+    QByteArray folder = qgetenv("PENSORA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QApplication::processEvents();
+    window->grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+}
+
+// Runs the step once a modal window of type T is up (it opens inside another window's click).
+template <typename T>
+void whenOpen(std::function<void(T*)> step)
+{
+    QTimer::singleShot(10, [step] {
+        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget()))
+            step(window);
+        else
+            whenOpen<T>(step);
+    });
+}
+
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void pressEnter(QWidget* window) { QTest::keyClick(child<QComboBox>(window, "cc3")->lineEdit(), Qt::Key_Return); }
+
+struct MappingWindows : WithGuiApplication, ::testing::Test {
+    MappingWindows()
+    {
+        fixture.settings->saveServerName("EMBEDDED");
+        keyring.passwords["EMBEDDED"] = "demo";
+        gui::ProgramEnd::reset();
+    }
+
+    MappingFixture fixture{demo::scenario::withOfficeName(demo::scenario::small())};
+    MemoryKeyring keyring;
+    app::Session session{keyring};
+    gui::WindowContext context{session, fixture.person};
+};
+
+}  // namespace
+
+TEST_F(MappingWindows, ImportThenTheHeadOfficeThenEverySubOfficeThenExit)
+{
+    gui::FrmKivoImport import(context);
+    import.show();
+    EXPECT_EQ(import.windowTitle().toStdString(), "DBA Exel Update ");
+    EXPECT_FALSE(child<QLabel>(&import, "Label5")->isVisible());
+    screenshot(&import, "FrmKivoImport");
+
+    std::vector<std::string> soSeen;
+    whenOpen<gui::FrmHOInfo>([&](gui::FrmHOInfo* ho) {
+        EXPECT_EQ(ho->windowTitle().toStdString(), "Matching KIVO Code with Fundarapost Code for HO");
+        auto* cc3 = child<QComboBox>(ho, "cc3");
+        EXPECT_EQ(cc3->count(), 1);
+        EXPECT_EQ(cc3->currentText().trimmed().toStdString().rfind(fixture.ho().name, 0), 0u);
+        EXPECT_FALSE(child<QPushButton>(ho, "cd1")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(ho, "CmdExit")->isVisible());
+        pressEnter(ho);
+        EXPECT_FALSE(cc3->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(ho, "cd1")->isEnabled());
+        EXPECT_EQ(child<QLineEdit>(ho, "TxtSan")->text().toStdString(),
+                  mapping::ListEntry::registerText(fixture.ho().name, fixture.ho().code));
+        screenshot(ho, "FrmHOInfo");
+
+        whenOpen<gui::FrmSOInfo>([&](gui::FrmSOInfo* so) {
+            auto* list = child<QComboBox>(so, "cc3");
+            EXPECT_EQ(list->count(), 3);
+            EXPECT_TRUE(child<QPushButton>(so, "CmdExit")->isVisible());
+            screenshot(so, "FrmSOInfo");
+            while (list->count() > 0) {
+                soSeen.push_back(list->currentText().toStdString());
+                pressEnter(so);
+                ASSERT_TRUE(child<QPushButton>(so, "cd1")->isEnabled());
+                QTest::mouseClick(child<QPushButton>(so, "cd1"), Qt::LeftButton);
+                EXPECT_TRUE(list->isEnabled());
+                EXPECT_TRUE(child<QLineEdit>(so, "TxtSan")->text().isEmpty());
+            }
+            QTest::mouseClick(child<QPushButton>(so, "CmdExit"), Qt::LeftButton);
+            EXPECT_FALSE(so->isVisible());
+        });
+        QTest::mouseClick(child<QPushButton>(ho, "cd1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(&import, "CmdUploadData"), Qt::LeftButton);
+
+    EXPECT_FALSE(gui::ProgramEnd::requested());
+    EXPECT_FALSE(child<QPushButton>(&import, "CmdUploadData")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&import, "CmdExit")->isEnabled());
+    EXPECT_EQ(soSeen.size(), 3u);
+    const Message confirm{"confirm", "Once Mapping is done.Modification not allowed. Confirm ?", "Update Trelvo DATA"};
+    EXPECT_EQ(fixture.person.messages,
+              (std::vector<Message>{{"inform", mapping::KivoImport::successMessage(4), "Info Done"}, confirm, confirm,
+                                    confirm, confirm}));
+    EXPECT_EQ(fixture.rows("select count(*) from post.dbo.pos where allow = 0"), (Rows{{"0"}}));
+    EXPECT_EQ(fixture.rows("select count(*) from post.dbo.kivo_data where arrow = 0"), (Rows{{"0"}}));
+    EXPECT_EQ(session.values.hoName, fixture.ho().name);
+
+    gui::FrmFundaraKivo status(context);
+    status.show();
+    EXPECT_EQ(status.windowTitle().toStdString(), "Mapping List for Fundara Post and Kivo VAQ Code");
+    EXPECT_EQ(child<QLabel>(&status, "Label2")->text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    screenshot(&status, "FrmFundaraKivo");
+    QTest::mouseClick(child<QPushButton>(&status, "CmdView"), Qt::LeftButton);
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_FALSE(child<QLabel>(&status, "Label3")->isVisible());
+    EXPECT_EQ(fixture.person.reports, std::vector<std::filesystem::path>{fixture.home.file("fundkivo.txt")});
+}
+
+TEST_F(MappingWindows, AnUnregisteredHeadOfficeCodeOffersOnlyExitWhichEndsTheProgram)
+{
+    fixture.writeList(fixture.ho().name + "," + fixture.ho().name + "," + fixture.ho().pincode + ",999999,11111111\r\n");
+    RecordingOperator quiet;
+    ASSERT_EQ(mapping::KivoImport(*fixture.server, quiet).run().outcome, mapping::KivoImport::Outcome::Imported);
+
+    gui::FrmHOInfo ho(context);
+    ho.show();
+    auto* cc3 = child<QComboBox>(&ho, "cc3");
+    ASSERT_EQ(cc3->count(), 2);
+    EXPECT_EQ(mapping::ListEntry::fundaraCode(cc3->currentText().toStdString()), "11111111");  // the last preselected
+    pressEnter(&ho);
+    EXPECT_EQ(fixture.person.messages.back(),
+              (Message{"inform", mapping::HoMatching::NotRegisteredMessage, "Message"}));
+    EXPECT_TRUE(child<QPushButton>(&ho, "CmdExit")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(&ho, "cd1")->isEnabled());
+    EXPECT_TRUE(cc3->isEnabled());
+
+    QTest::mouseClick(child<QPushButton>(&ho, "CmdExit"), Qt::LeftButton);
+    EXPECT_TRUE(gui::ProgramEnd::requested());
+    EXPECT_FALSE(ho.isVisible());
+    gui::ProgramEnd::reset();
+}
