@@ -22,11 +22,18 @@ KivoImport::Result KivoImport::run(const std::filesystem::path& list)
         person_.notice(app::missingOfficeCodeListMessage(), app::ApplicationTitle);
         return result;
     }
+    bool filled = false;
     try {
-        if (listHoldsRows() && !person_.confirm(OverwriteQuestion, QuestionTitle)) {
-            result.outcome = Outcome::Declined;
-            return result;
-        }
+        filled = listHoldsRows();
+    } catch (const std::exception& failure) {
+        reportFailure(person_, failure, server_);
+        return result;
+    }
+    if (filled && !person_.confirm(OverwriteQuestion, QuestionTitle)) {
+        result.outcome = Outcome::Declined;
+        return result;
+    }
+    try {
         // Without its own office in poinfo the register stays empty; the list is still loaded.
         store::WorkingTables::rebuildRegister(server_);
         indexOfficeDatabases();

@@ -160,7 +160,7 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
         throw failed("The embedded server cannot run this statement (" + std::string(unsupported.what()) +
                      "): " + std::string(text));
     } catch (const SqlError& error) {
-        throw failed(ServerMessages::fromSqlite(error.message(), *catalogue_));
+        throw failed(ServerMessages::fromSqlite(error.message(), catalogue_.get()));
     } catch (...) {
         if (inSavepoint)
             rollbackToSavepoint();
@@ -174,8 +174,10 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
         } catch (const SqlError& error) {
             fail(error.message(), text);
         }
-        auto result = std::make_unique<EmbeddedResultSet>(
-            std::move(prepared), [this, statement](const std::string& message) { fail(message, statement); });
+        // The result set may outlive the server object: its failures are worded without the catalogue.
+        auto result = std::make_unique<EmbeddedResultSet>(std::move(prepared), [statement](const std::string& message) {
+            throw SqlError(ServerMessages::fromSqlite(message, nullptr), statement);
+        });
         if (keepQuery)
             outcome.result = std::move(result);
         else
@@ -222,7 +224,7 @@ long long EmbeddedServer::runAction(const StatementPlan& plan)
 
 void EmbeddedServer::fail(const std::string& sqliteMessage, std::string_view statement) const
 {
-    throw SqlError(ServerMessages::fromSqlite(sqliteMessage, *catalogue_), std::string(statement));
+    throw SqlError(ServerMessages::fromSqlite(sqliteMessage, catalogue_.get()), std::string(statement));
 }
 
 void EmbeddedServer::noticeOtherConnections()

@@ -23,11 +23,11 @@ std::string beforeLastDot(const std::string& name)
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string duplicateKeyMessage(const std::string& columns, ServerCatalogue& catalogue)
+std::string duplicateKeyMessage(const std::string& columns, ServerCatalogue* catalogue)
 {
     std::string first = columns.substr(0, columns.find(','));
     std::string tableName = beforeLastDot(first);
-    const TableInfo* table = catalogue.findTable(tableName);
+    const TableInfo* table = catalogue ? catalogue->findTable(tableName) : nullptr;
     if (!table)
         return "Cannot insert duplicate key in object '" + tableName + "'.";
     const IndexInfo* key = table->primaryKey();
@@ -43,7 +43,7 @@ std::string duplicateKeyMessage(const std::string& columns, ServerCatalogue& cat
 
 }  // namespace
 
-std::string ServerMessages::fromSqlite(const std::string& message, ServerCatalogue& catalogue)
+std::string ServerMessages::fromSqlite(const std::string& message, ServerCatalogue* catalogue)
 {
     if (startsWith(message, "no such table: "))
         return "Invalid object name '" + message.substr(15) + "'.";

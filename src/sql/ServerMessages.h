@@ -10,7 +10,8 @@ class ServerCatalogue;
 // operators see one set of messages whichever server answers.
 class ServerMessages {
 public:
-    static std::string fromSqlite(const std::string& message, ServerCatalogue& catalogue);
+    // The catalogue names the key of a duplicate-key failure; without one the message is general.
+    static std::string fromSqlite(const std::string& message, ServerCatalogue* catalogue);
 };
 
 }  // namespace pensora::sql

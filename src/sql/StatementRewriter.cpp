@@ -172,7 +172,12 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
     } else if (cursor.peekKeyword("select") || cursor.peekKeyword("with") || cursor.peek().isSymbol("(")) {
         // The source's columns get names of their own, so that each is converted into its target.
         size_t sourceBegin = cursor.position();
-        TokenCursor source(cursor.tokens(), sourceBegin, cursor.end());
+        size_t sourceEnd = cursor.end();
+        if (cursor.peek().isSymbol("(") && cursor.matchingParenthesis(sourceBegin) + 1 == sourceEnd) {
+            ++sourceBegin;  // INSERT INTO t (SELECT ...): the query inside the parentheses
+            --sourceEnd;
+        }
+        TokenCursor source(cursor.tokens(), sourceBegin, sourceEnd);
         std::string query = select(source).sqlite;
         auto sourceTypes = declaredSourceTypes(cursor, sourceBegin, query);
         std::string names, conversions;

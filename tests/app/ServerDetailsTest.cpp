@@ -125,9 +125,12 @@ TEST(ServerDetails, SaveAtASubOfficeRebuildsTheRegisterAndLeavesTheListAlone)
 {
     test::Installation installation(demo::scenario::asSubOfficeInstallation(demo::scenario::small()), false, false);
     Window window(installation.keyring);
-    EXPECT_EQ(window.details.save("EMBEDDED", "pw"), Save::Saved);
+    EXPECT_EQ(window.details.save("  EMBEDDED ", " pw  "), Save::Saved);
     EXPECT_EQ(registerRows(installation), expectedRegister(installation.bank));
     EXPECT_EQ(installation.count("post.dbo.kivo_data"), 0u);
+    // Blanks around the entries are never kept.
+    EXPECT_EQ(installation.settingsStore().settings()->field(0), "EMBEDDED");
+    EXPECT_EQ(installation.keyring.passwords, (std::map<std::string, std::string>{{"EMBEDDED", "pw"}}));
 }
 
 TEST(ServerDetails, SaveAtAHeadOfficeKeepsAListAlreadyLoaded)

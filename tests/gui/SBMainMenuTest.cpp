@@ -8,6 +8,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
+#include "app/ProgramFolder.h"
+#include "support/TempDir.h"
 #include <gtest/gtest.h>
 
 using namespace pensora;
@@ -83,4 +86,23 @@ TEST_F(MainWindowFixture, ItemsOpenOnlyWindowsThatExistAndTheHeadOfficeItemsStay
     for (const char* headOfficeOnly : {"KivoData", "BOwise", "Fundarakivo"})
         EXPECT_FALSE(item(headOfficeOnly)->isEnabled()) << headOfficeOnly;
     EXPECT_TRUE(item("Srvdata")->isEnabled());
+}
+
+TEST_F(MainWindowFixture, ServerDataOpensTheServerDetailsModally)
+{
+    test::TempDir folder;
+    app::ProgramFolder::set(folder.path());
+    window.applyMenuRules(false);
+    std::string opened;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* active = QApplication::activeModalWidget()) {
+            opened = active->objectName().toStdString();
+            modal = active->isModal();
+            static_cast<QDialog*>(active)->reject();
+        }
+    });
+    item("Srvdata")->trigger();
+    EXPECT_EQ(opened, "ServerDet");
+    EXPECT_TRUE(modal);
 }

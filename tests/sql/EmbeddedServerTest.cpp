@@ -280,6 +280,20 @@ TEST_F(EmbeddedServerTest, StatementsOfOneTextStandOrFallTogether)
     EXPECT_EQ(errorOf("select acctno from so1.dcl.indexreg"), "Invalid object name 'so1.dcl.indexreg'.");
 }
 
+TEST_F(EmbeddedServerTest, ResultSetOutlivesItsServer)
+{
+    server->execute("CREATE TABLE post.dbo.t ([v] [int] NULL)");
+    server->execute("insert into post.dbo.t (v) (select 1 union all select 2)");
+    auto rows = server->query("select v from post.dbo.t order by v");
+    server.reset();
+    EXPECT_EQ(rows->value(0), Value(1));
+    rows->next();
+    EXPECT_EQ(rows->value("V"), Value(2));
+    rows->next();
+    EXPECT_TRUE(rows->atEnd());
+    EXPECT_THROW(rows->value(0), SqlError);
+}
+
 TEST_F(EmbeddedServerTest, SecondConnectionSeesTheFirstOnesTables)
 {
     auto other = EmbeddedServer::open(dir.file("embedded-server.db"));
