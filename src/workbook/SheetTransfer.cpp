@@ -201,10 +201,12 @@ void SheetTransfer::GridDecoder::feed(std::string_view ready)
         builder_ = std::make_unique<SheetBuilder>(in.text(), limits_);
         rows_ = in.word();
         columns_ = in.word();
-        // Every cell takes at least one byte of an answer that fits in the limit.
-        if (rows_ > limits_.maxResultBytes || (rows_ && columns_ > limits_.maxResultBytes / rows_))
+        // No workbook has more rows or columns than these (an .xls sheet at most 65,536 x 256).
+        if (rows_ > 1'048'576 || columns_ > 16'384)
             garbled();
         started_ = true;
+        if (columns_ == 0)
+            rowsDone_ = rows_;  // rows without cells take no bytes
     }
     while (!in.atEnd()) {
         if (rowsDone_ == rows_)

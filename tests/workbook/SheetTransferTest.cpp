@@ -61,9 +61,13 @@ TEST(SheetTransfer, CarriesASheetItsNamesAndItsErrorsIntact)
 TEST(SheetTransfer, RefusesAnAnswerThatMakesNoSenseOrHoldsTooMuch)
 {
     std::string good = grid({{Cell::text("a"), Cell::number(1)}}, 2);
+    // Found by fuzzing: a billion rows of no columns took no bytes and kept the decoder busy.
+    std::string noColumns = grid({}, 0);
+    noColumns[1 + 8 + 6] = '\x7f';
+    noColumns[1 + 8 + 6 + 3] = '\x7f';
     std::string moreRows = good;
     moreRows[1 + 8 + 6] = 2;  // two rows announced, one sent
-    for (const std::string& bad : {std::string(), good.substr(0, good.size() - 1), good + "x", moreRows,
+    for (const std::string& bad : {std::string(), good.substr(0, good.size() - 1), good + "x", moreRows, noColumns,
                                    std::string("G\xff\xff\xff\xff\xff\xff\xff\xff", 9)}) {
         EXPECT_THROW(SheetTransfer::decodeSheet(bad, {}), WorkbookError);
     }
