@@ -11,6 +11,7 @@
 #include "mapping/HoMatching.h"
 #include "mapping/KivoImport.h"
 #include "mapping/ListEntry.h"
+#include "mapping/SoMatching.h"
 #include "support/MemoryKeyring.h"
 
 #include <QComboBox>
@@ -163,4 +164,32 @@ TEST_F(MappingWindows, AnUnregisteredHeadOfficeCodeOffersOnlyExitWhichEndsThePro
     EXPECT_TRUE(gui::ProgramEnd::requested());
     EXPECT_FALSE(ho.isVisible());
     gui::ProgramEnd::reset();
+}
+
+TEST_F(MappingWindows, SoExitWithWorkPendingAsksAndNoKeepsTheWindowOpen)
+{
+    RecordingOperator quiet;
+    ASSERT_EQ(mapping::KivoImport(*fixture.server, quiet).run().outcome, mapping::KivoImport::Outcome::Imported);
+    mapping::HoMatching ho(*fixture.server, quiet, *fixture.settings);
+    auto entry = mapping::ListEntry::build(fixture.ho().name, fixture.ho().pincode, fixture.ho().code);
+    ASSERT_TRUE(ho.confirm(entry, ho.lookup(entry).registerText));
+    session.values.hoName = fixture.ho().name;
+
+    gui::FrmSOInfo so(context);
+    so.show();
+    auto* cc3 = child<QComboBox>(&so, "cc3");
+    ASSERT_EQ(cc3->count(), 3);
+    cc3->setCurrentText("");
+    pressEnter(&so);
+    EXPECT_TRUE(cc3->isEnabled());
+
+    fixture.person.answer(false);
+    QTest::mouseClick(child<QPushButton>(&so, "CmdExit"), Qt::LeftButton);
+    EXPECT_TRUE(so.isVisible());
+    fixture.person.answer(true);
+    QTest::mouseClick(child<QPushButton>(&so, "CmdExit"), Qt::LeftButton);
+    EXPECT_FALSE(so.isVisible());
+    const Message pending{"confirm", mapping::SoMatching::PendingQuestion, "Update Trelvo DATA"};
+    EXPECT_EQ(fixture.person.messages,
+              (std::vector<Message>{{"inform", "KIVO Data should not be Blank ", "Message"}, pending, pending}));
 }
