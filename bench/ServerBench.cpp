@@ -34,7 +34,7 @@ struct Options {
     int offices = 60;
     int accounts = 300000;
     int beneficiaries = 65000;
-    int repeat = 3;
+    int repeat = 5;
     int inserts = 5000;
     unsigned long long seed = 2026;
 };
@@ -327,11 +327,12 @@ int main(int argc, char** argv)
         server->execute("CREATE TABLE post.[dbo].[bench_single]( [code] [char](10) NULL, [name] [varchar](30) NULL, "
                         "[amount] [int] NULL, [opened] [datetime] NULL) ON [PRIMARY]");
         native.exec("CREATE TABLE bench_single (code TEXT, name TEXT, amount INTEGER, opened TEXT)");
-        // Rounds alternate between the two so that both meet the same machine load; the best
+        // Short rounds alternate between the two so that both meet the same machine load; the best
         // round of each counts.
+        const int rounds = 20;
+        int perRound = std::max(1, options.inserts / rounds);
         double embeddedSingle = 1e9, nativeSingle = 1e9;
-        int perRound = std::max(1, options.inserts / 5);
-        for (int round = 0, next = 0; round < 5; ++round, next += perRound) {
+        for (int round = 0, next = 0; round < rounds; ++round, next += perRound) {
             embeddedSingle = std::min(embeddedSingle, seconds([&] {
                 for (int i = next; i < next + perRound; ++i)
                     server->execute("insert into post.dbo.bench_single values " + singleRowValues(i));
@@ -341,8 +342,8 @@ int main(int argc, char** argv)
                     native.exec("insert into bench_single values " + singleRowValues(i));
             }));
         }
-        embeddedSingle *= 5;
-        nativeSingle *= 5;
+        embeddedSingle *= rounds;
+        nativeSingle *= rounds;
         std::printf("single-row inserts: %d each, embedded %.1f us, sqlite %.1f us per insert\n", options.inserts,
                     embeddedSingle / options.inserts * 1e6, nativeSingle / options.inserts * 1e6);
         ok = report("single-row insert", embeddedSingle, nativeSingle, 2.0) && ok;

@@ -211,6 +211,8 @@ std::shared_ptr<const StatementPlan> EmbeddedServer::planFor(const std::vector<S
 
 long long EmbeddedServer::runAction(const StatementPlan& plan)
 {
+    if (!plan.bindings.empty())
+        return runParameterised(plan);
     SqliteStatement statement = sqlite_->prepare(plan.sqlite);
     int result;
     while ((result = sqlite3_step(statement.get())) == SQLITE_ROW) {
@@ -220,6 +222,42 @@ long long EmbeddedServer::runAction(const StatementPlan& plan)
     if (plan.kind == StatementPlan::Kind::Query || !plan.countsRows)
         return -1;
     return sqlite3_changes64(sqlite_->get());
+}
+
+long long EmbeddedServer::runParameterised(const StatementPlan& plan)
+{
+    auto found = prepared_.find(plan.sqlite);
+    if (found == prepared_.end()) {
+        if (prepared_.size() >= 64)
+            prepared_.clear();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(sqlite_->get(), plan.sqlite.c_str(), static_cast<int>(plan.sqlite.size()),
+                               SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK)
+            throw SqlError(sqlite_->lastError(), plan.sqlite);
+        found = prepared_.emplace(plan.sqlite, decltype(found->second)(statement, [](sqlite3_stmt* s) {
+                                                   sqlite3_finalize(s);
+                                               })).first;
+    }
+    sqlite3_stmt* statement = found->second.get();
+    for (size_t i = 0; i < plan.bindings.size(); ++i) {
+        const Value& value = plan.bindings[i];
+        int index = static_cast<int>(i + 1);
+        if (auto text = value.textIf())
+            sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        else if (value.type() == ValueType::Integer)
+            sqlite3_bind_int64(statement, index, *value.toInteger());
+        else if (value.type() == ValueType::Decimal)
+            sqlite3_bind_double(statement, index, *value.toDouble());
+        else
+            sqlite3_bind_null(statement, index);
+    }
+    int result = sqlite3_step(statement);
+    std::string error = result == SQLITE_DONE ? "" : sqlite_->lastError();
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (result != SQLITE_DONE)
+        throw SqlError(error, plan.sqlite);
+    return plan.countsRows ? sqlite3_changes64(sqlite_->get()) : -1;
 }
 
 void EmbeddedServer::fail(const std::string& sqliteMessage, std::string_view statement) const

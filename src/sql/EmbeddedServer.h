@@ -50,6 +50,7 @@ private:
     std::shared_ptr<const StatementPlan> planFor(const std::vector<SqlToken>& tokens, size_t begin, size_t end,
                                                  std::string_view cacheKey);
     long long runAction(const StatementPlan& plan);
+    long long runParameterised(const StatementPlan& plan);
     [[noreturn]] void fail(const std::string& sqliteMessage, std::string_view statement) const;
     // Forgets the catalogue held in memory when another connection to the file changed it.
     void noticeOtherConnections();
@@ -66,6 +67,8 @@ private:
     unsigned long long cacheGeneration_ = 0;
     bool inTransaction_ = false;
     std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> schemaVersion_{nullptr, nullptr};
+    // Prepared statements of parameterised actions by their text (single-row inserts).
+    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)>> prepared_;
     long long knownSchemaVersion_ = -1;
 };
 

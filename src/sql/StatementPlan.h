@@ -1,7 +1,10 @@
 #pragma once
 
+#include "sql/Value.h"
+
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pensora::sql {
 
@@ -14,6 +17,9 @@ struct StatementPlan {
     std::string sqlite;                // Query and Action
     bool countsRows = true;            // Action: SQLite's change count is the rows affected
     std::function<void()> changeSchema;  // Schema
+    // Action: the values of the statement's parameters (its converted literals), in order. A
+    // statement with parameters has a text that repeats for every row of the same shape.
+    std::vector<Value> bindings;
 };
 
 }  // namespace pensora::sql

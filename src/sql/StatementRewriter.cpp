@@ -166,7 +166,7 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
     StatementPlan plan;
     plan.kind = StatementPlan::Kind::Action;
     if (cursor.takeKeyword("values")) {
-        plan.sqlite = into + " (" + columnList + ") VALUES " + insertedRows(cursor, target);
+        plan.sqlite = into + " (" + columnList + ") VALUES " + insertedRows(cursor, target, plan.bindings);
     } else if (cursor.peekKeyword("default") && cursor.peekKeyword("values", 1)) {
         plan.sqlite = into + " DEFAULT VALUES";
     } else if (cursor.peekKeyword("select") || cursor.peekKeyword("with") || cursor.peek().isSymbol("(")) {
@@ -220,8 +220,12 @@ void StatementRewriter::readInsertColumns(TokenCursor& cursor, InsertTarget& tar
     cursor.seek(close + 1);
 }
 
-std::string StatementRewriter::insertedRows(TokenCursor& cursor, const InsertTarget& target)
+std::string StatementRewriter::insertedRows(TokenCursor& cursor, const InsertTarget& target,
+                                            std::vector<Value>& bindings)
 {
+    // A single row takes its literals as parameters: rows of one shape share one prepared
+    // statement. Many rows keep them in the text, within SQLite's limit on parameters.
+    bool singleRow = cursor.peek().isSymbol("(") && cursor.matchingParenthesis(cursor.position()) + 1 == cursor.end();
     std::string rows;
     while (cursor.peek().isSymbol("(")) {
         size_t close = cursor.matchingParenthesis(cursor.position());
@@ -246,7 +250,8 @@ std::string StatementRewriter::insertedRows(TokenCursor& cursor, const InsertTar
         std::string row;
         for (size_t i = 0; i < values.size(); ++i)
             row += (i ? "," : "") + convertedValue(cursor, values[i].first, values[i].second,
-                                                   target.table.columns[target.columns[i]].type);
+                                                   target.table.columns[target.columns[i]].type,
+                                                   singleRow ? &bindings : nullptr);
         rows += (rows.empty() ? "(" : ",(") + row + ")";
         cursor.takeSymbol(",");
     }
@@ -254,7 +259,8 @@ std::string StatementRewriter::insertedRows(TokenCursor& cursor, const InsertTar
     return rows;
 }
 
-std::string StatementRewriter::convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type)
+std::string StatementRewriter::convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type,
+                                              std::vector<Value>* bindings)
 {
     // A literal is converted here, once, instead of by a function call in every run.
     const auto& tokens = cursor.tokens();
@@ -281,6 +287,15 @@ std::string StatementRewriter::convertedValue(TokenCursor& cursor, size_t begin,
             auto result = ValueConversion::into(type, input);
             if (!result.ok())
                 throw SqlError(result.error);
+            if (bindings) {
+                switch (result.kind) {
+                case ValueConversion::Kind::Null: bindings->emplace_back(); break;
+                case ValueConversion::Kind::Integer: bindings->emplace_back(static_cast<std::int64_t>(result.integer)); break;
+                case ValueConversion::Kind::Real: bindings->emplace_back(result.real); break;
+                case ValueConversion::Kind::Text: bindings->emplace_back(std::string(result.textValue())); break;
+                }
+                return "?";
+            }
             switch (result.kind) {
             case ValueConversion::Kind::Null: return "NULL";
             case ValueConversion::Kind::Integer: return std::to_string(result.integer);

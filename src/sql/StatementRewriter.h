@@ -51,14 +51,16 @@ private:
                                                                const std::string& query);
     // The SQLite text storing tokens [begin, end) into a column of the type: a literal converted
     // now, anything else wrapped in the conversion function.
-    std::string convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type);
+    // With `bindings`, a literal becomes a parameter whose converted value is appended there.
+    std::string convertedValue(TokenCursor& cursor, size_t begin, size_t end, const ColumnType& type,
+                               std::vector<Value>* bindings = nullptr);
     struct InsertTarget {
         const TableInfo& table;
         std::vector<size_t> columns;  // the table's columns the values go to, in order
         bool listed;                  // named by the statement rather than all of them
     };
     void readInsertColumns(TokenCursor& cursor, InsertTarget& target);
-    std::string insertedRows(TokenCursor& cursor, const InsertTarget& target);
+    std::string insertedRows(TokenCursor& cursor, const InsertTarget& target, std::vector<Value>& bindings);
     ObjectName readName(TokenCursor& cursor);
     const TableInfo& existingTable(const ObjectName& name);
     std::string expression(TokenCursor& cursor, size_t end);

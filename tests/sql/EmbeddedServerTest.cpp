@@ -280,6 +280,23 @@ TEST_F(EmbeddedServerTest, StatementsOfOneTextStandOrFallTogether)
     EXPECT_EQ(errorOf("select acctno from so1.dcl.indexreg"), "Invalid object name 'so1.dcl.indexreg'.");
 }
 
+TEST_F(EmbeddedServerTest, RowsOfOneShapeEachKeepTheirOwnValues)
+{
+    server->execute("CREATE TABLE post.dbo.t ([c] [char](4) NULL, [n] [int] NULL, [d] [datetime] NULL)");
+    server->execute("insert into post.dbo.t values ('a', '7', '12/31/2026')");
+    EXPECT_EQ(errorOf("insert into post.dbo.t values ('b', 'x', '2026-01-01')"),
+              "Conversion failed when converting the varchar value 'x' to data type int.");
+    server->execute("insert into post.dbo.t values ('b', -8, NULL)");
+    server->execute("insert into post.dbo.t values (NULL, 9.7, '2026-01-02 03:04:05')");
+    auto rows = server->query("select c, n, d from post.dbo.t order by n");
+    std::vector<std::vector<Value>> seen;
+    for (; !rows->atEnd(); rows->next())
+        seen.push_back({rows->value(0), rows->value(1), rows->value(2)});
+    EXPECT_EQ(seen, (std::vector<std::vector<Value>>{{Value("b   "), Value(-8), Value()},
+                                                     {Value("a   "), Value(7), Value(DateTime{2026, 12, 31})},
+                                                     {Value(), Value(9), Value(DateTime{2026, 1, 2, 3, 4, 5})}}));
+}
+
 TEST_F(EmbeddedServerTest, ResultSetOutlivesItsServer)
 {
     server->execute("CREATE TABLE post.dbo.t ([v] [int] NULL)");
