@@ -14,14 +14,35 @@ void SheetBuilder::set(size_t row, size_t column, Cell cell)
         rows_.resize(row + 1);
     auto& cells = rows_[row].cells();
     if (column >= cells.size()) {
-        std::uint64_t added = column + 1 - cells.size();
-        if (cellsKept_ + added > limits_.maxCells)
-            throw WorkbookError(WorkbookError::Kind::Damaged,
-                                "the sheet " + name_ + " holds more cells than a workbook can");
-        cellsKept_ += added;
+        keep(column + 1 - cells.size());
+        widest_ = std::max(widest_, column + 1);
+        cells.reserve(widest_);
         cells.resize(column + 1);
     }
     cells[column] = std::move(cell);
+}
+
+void SheetBuilder::setRow(size_t row, std::vector<Cell> cells)
+{
+    while (!cells.empty() && cells.back().isEmpty())
+        cells.pop_back();
+    if (row >= rows_.size()) {
+        if (cells.empty())
+            return;
+        rows_.resize(row + 1);
+    }
+    auto& kept = rows_[row].cells();
+    if (cells.size() > kept.size())
+        keep(cells.size() - kept.size());
+    widest_ = std::max(widest_, cells.size());
+    kept = std::move(cells);
+}
+
+void SheetBuilder::keep(std::uint64_t added)
+{
+    if (cellsKept_ + added > limits_.maxCells)
+        throw WorkbookError(WorkbookError::Kind::Damaged, "the sheet " + name_ + " holds more cells than a workbook can");
+    cellsKept_ += added;
 }
 
 Sheet SheetBuilder::finish() &&

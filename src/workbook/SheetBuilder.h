@@ -15,6 +15,8 @@ public:
     // row and column count from 0 (row 0 is the heading row, column 0 is A). Empty cells are
     // not kept; a later cell at the same place replaces an earlier one.
     void set(size_t row, size_t column, Cell cell);
+    // A whole row at once (its trailing empty cells dropped), replacing what the row held.
+    void setRow(size_t row, std::vector<Cell> cells);
     Sheet finish() &&;
 
 private:
@@ -22,6 +24,8 @@ private:
     const ReadLimits& limits_;
     std::vector<Row> rows_;
     std::uint64_t cellsKept_ = 0;
+    size_t widest_ = 0;  // rows grow to this size at once, instead of cell by cell
+    void keep(std::uint64_t added);
 };
 
 }  // namespace pensora::workbook

@@ -1,6 +1,7 @@
 #include "workbook/SheetTransfer.h"
 
-#include <cstdint>
+#include "workbook/SheetBuilder.h"
+
 #include <cstring>
 
 namespace pensora::workbook {
@@ -9,51 +10,34 @@ namespace {
 
 using Kind = WorkbookError::Kind;
 
-class Writer {
-public:
-    void byte(std::uint8_t value) { out_ += static_cast<char>(value); }
-    void number(std::uint64_t value) { out_.append(reinterpret_cast<const char*>(&value), sizeof value); }
-    void real(double value) { out_.append(reinterpret_cast<const char*>(&value), sizeof value); }
-    void text(std::string_view value)
-    {
-        number(value.size());
-        out_ += value;
-    }
-    std::string take() { return std::move(out_); }
-
-private:
-    std::string out_;
-};
+enum Tag : std::uint8_t { GridTag = 'G', NamesTag = 'N', ErrorTag = 'E' };
 
 [[noreturn]] void garbled() { throw WorkbookError(Kind::Damaged, "its reader gave a result that makes no sense"); }
 
 class Reader {
 public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+    explicit Reader(std::string_view bytes, size_t position = 0) : bytes_(bytes), position_(position) {}
+    size_t position() const { return position_; }
     std::uint8_t byte()
     {
         need(1);
         return static_cast<std::uint8_t>(bytes_[position_++]);
     }
-    std::uint64_t number()
+    std::uint64_t word()
     {
         std::uint64_t value;
-        need(sizeof value);
-        std::memcpy(&value, bytes_.data() + position_, sizeof value);
-        position_ += sizeof value;
+        copy(&value, sizeof value);
         return value;
     }
     double real()
     {
         double value;
-        need(sizeof value);
-        std::memcpy(&value, bytes_.data() + position_, sizeof value);
-        position_ += sizeof value;
+        copy(&value, sizeof value);
         return value;
     }
     std::string text()
     {
-        std::uint64_t size = number();
+        std::uint64_t size = word();
         need(size);
         std::string value(bytes_.substr(position_, size));
         position_ += size;
@@ -62,7 +46,7 @@ public:
     // A count of items that each take at least one byte can never exceed the bytes left.
     std::uint64_t count()
     {
-        std::uint64_t value = number();
+        std::uint64_t value = word();
         if (value > bytes_.size() - position_)
             garbled();
         return value;
@@ -71,39 +55,25 @@ public:
 
 private:
     std::string_view bytes_;
-    size_t position_ = 0;
+    size_t position_;
     void need(std::uint64_t size) const
     {
         if (size > bytes_.size() - position_)
             garbled();
     }
+    void copy(void* out, size_t size)
+    {
+        need(size);
+        std::memcpy(out, bytes_.data() + position_, size);
+        position_ += size;
+    }
 };
-
-enum Tag : std::uint8_t { SheetTag = 'S', NamesTag = 'N', ErrorTag = 'E' };
-
-void writeCell(Writer& out, const Cell& cell)
-{
-    out.byte(static_cast<std::uint8_t>(cell.type()));
-    switch (cell.type()) {
-    case CellType::Empty: break;
-    case CellType::Number: out.real(cell.asNumber()); break;
-    case CellType::Text: out.text(cell.asText()); break;
-    case CellType::Date:
-    case CellType::DateTime: {
-        const auto& d = cell.asDateTime();
-        for (int part : {d.year, d.month, d.day, d.hour, d.minute, d.second})
-            out.number(static_cast<std::uint64_t>(part));
-        break;
-    }
-    case CellType::Boolean: out.byte(cell.asBoolean() ? 1 : 0); break;
-    }
-}
 
 Cell readDate(Reader& in, bool withTime)
 {
     int parts[6];
     for (int& part : parts) {
-        std::uint64_t value = in.number();
+        std::uint64_t value = in.word();
         if (value > 9999)
             garbled();
         part = static_cast<int>(value);
@@ -141,73 +111,131 @@ void throwIfError(Reader& in, std::uint8_t tag)
 
 }  // namespace
 
-std::string SheetTransfer::encode(const Sheet& sheet)
+void SheetTransfer::Buffer::append(const void* bytes, std::uint64_t size)
 {
-    Writer out;
-    out.byte(SheetTag);
-    out.text(sheet.name);
-    out.number(sheet.width);
-    out.number(sheet.headings.size());
-    for (const auto& heading : sheet.headings)
-        out.text(heading);
-    out.number(sheet.rows.size());
-    for (const auto& row : sheet.rows) {
-        out.number(row.size());
-        for (const auto& cell : row.cells())
-            writeCell(out, cell);
+    if (size > capacity_ - size_)
+        throw WorkbookError(Kind::Damaged, "it holds more than a workbook can");
+    std::memcpy(data_ + size_, bytes, static_cast<size_t>(size));
+    size_ += size;
+}
+
+SheetTransfer::GridWriter::GridWriter(Buffer& out, std::string_view sheetName, std::uint64_t rows,
+                                      std::uint64_t columns)
+    : out_(out)
+{
+    out_.byte(GridTag);
+    out_.word(sheetName.size());
+    out_.append(sheetName.data(), sheetName.size());
+    out_.word(rows);
+    out_.word(columns);
+    out_.publish();
+}
+
+void SheetTransfer::GridWriter::empty() { out_.byte(static_cast<std::uint8_t>(CellType::Empty)); }
+
+void SheetTransfer::GridWriter::number(double value)
+{
+    out_.byte(static_cast<std::uint8_t>(CellType::Number));
+    out_.append(&value, sizeof value);
+}
+
+void SheetTransfer::GridWriter::text(std::string_view value)
+{
+    out_.byte(static_cast<std::uint8_t>(CellType::Text));
+    out_.word(value.size());
+    out_.append(value.data(), value.size());
+}
+
+void SheetTransfer::GridWriter::cell(const Cell& cell)
+{
+    switch (cell.type()) {
+    case CellType::Empty: empty(); break;
+    case CellType::Number: number(cell.asNumber()); break;
+    case CellType::Text: text(cell.asText()); break;
+    case CellType::Date:
+    case CellType::DateTime: {
+        out_.byte(static_cast<std::uint8_t>(cell.type()));
+        const auto& d = cell.asDateTime();
+        for (int part : {d.year, d.month, d.day, d.hour, d.minute, d.second})
+            out_.word(static_cast<std::uint64_t>(part));
+        break;
     }
-    return out.take();
+    case CellType::Boolean:
+        out_.byte(static_cast<std::uint8_t>(CellType::Boolean));
+        out_.byte(cell.asBoolean() ? 1 : 0);
+        break;
+    }
 }
 
-std::string SheetTransfer::encode(const std::vector<std::string>& sheetNames)
+void SheetTransfer::encode(Buffer& out, const std::vector<std::string>& sheetNames)
 {
-    Writer out;
     out.byte(NamesTag);
-    out.number(sheetNames.size());
-    for (const auto& name : sheetNames)
-        out.text(name);
-    return out.take();
+    out.word(sheetNames.size());
+    for (const auto& name : sheetNames) {
+        out.word(name.size());
+        out.append(name.data(), name.size());
+    }
 }
 
-std::string SheetTransfer::encode(const WorkbookError& error)
+void SheetTransfer::encode(Buffer& out, const WorkbookError& error)
 {
-    Writer out;
     out.byte(ErrorTag);
     out.byte(static_cast<std::uint8_t>(error.kind()));
-    out.text(error.what());
-    return out.take();
+    std::string_view detail = error.what();
+    out.word(detail.size());
+    out.append(detail.data(), detail.size());
 }
 
-Sheet SheetTransfer::decodeSheet(std::string_view bytes)
+SheetTransfer::GridDecoder::~GridDecoder() = default;
+
+void SheetTransfer::GridDecoder::feed(std::string_view ready)
 {
-    Reader in(bytes);
-    std::uint8_t tag = in.byte();
-    throwIfError(in, tag);
-    if (tag != SheetTag)
-        garbled();
-    Sheet sheet;
-    sheet.name = in.text();
-    sheet.width = static_cast<size_t>(in.number());
-    std::uint64_t headings = in.count();
-    if (headings != sheet.width)
-        garbled();
-    for (std::uint64_t i = 0; i < headings; ++i)
-        sheet.headings.push_back(in.text());
-    std::uint64_t rows = in.count();
-    sheet.rows.reserve(static_cast<size_t>(rows));
-    for (std::uint64_t r = 0; r < rows; ++r) {
-        std::uint64_t cells = in.count();
-        if (cells > sheet.width)
+    if (ready.size() <= position_)
+        return;
+    Reader in(ready, position_);
+    if (!started_) {
+        std::uint8_t tag = in.byte();
+        throwIfError(in, tag);
+        if (tag != GridTag)
             garbled();
-        Row row;
-        row.cells().reserve(static_cast<size_t>(cells));
-        for (std::uint64_t c = 0; c < cells; ++c)
-            row.cells().push_back(readCell(in));
-        sheet.rows.push_back(std::move(row));
+        builder_ = std::make_unique<SheetBuilder>(in.text(), limits_);
+        rows_ = in.word();
+        columns_ = in.word();
+        // No workbook has more rows or columns than these (an .xls sheet at most 65,536 x 256).
+        if (rows_ > 1'048'576 || columns_ > 16'384)
+            garbled();
+        started_ = true;
+        if (columns_ == 0)
+            rowsDone_ = rows_;  // rows without cells take no bytes
     }
-    if (!in.atEnd())
+    while (!in.atEnd()) {
+        if (rowsDone_ == rows_)
+            garbled();
+        std::vector<Cell> cells;
+        cells.reserve(static_cast<size_t>(std::min<std::uint64_t>(columns_, ready.size() - in.position())));
+        for (std::uint64_t c = 0; c < columns_; ++c)
+            cells.push_back(readCell(in));
+        builder_->setRow(static_cast<size_t>(rowsDone_++), std::move(cells));
+    }
+    position_ = in.position();
+}
+
+Sheet SheetTransfer::GridDecoder::finish(std::string_view answer)
+{
+    if (!answer.empty() && static_cast<std::uint8_t>(answer.front()) == ErrorTag) {
+        Reader in(answer);
+        throwIfError(in, in.byte());
+    }
+    feed(answer);
+    if (!started_ || rowsDone_ != rows_ || position_ != answer.size())
         garbled();
-    return sheet;
+    return std::move(*builder_).finish();
+}
+
+Sheet SheetTransfer::decodeSheet(std::string_view bytes, const ReadLimits& limits)
+{
+    GridDecoder decoder(limits);
+    return decoder.finish(bytes);
 }
 
 std::vector<std::string> SheetTransfer::decodeSheetNames(std::string_view bytes)

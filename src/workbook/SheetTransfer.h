@@ -1,24 +1,90 @@
 #pragma once
 
+#include "workbook/ReadLimits.h"
+#include "workbook/SheetBuilder.h"
 #include "workbook/Sheet.h"
 #include "workbook/WorkbookError.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pensora::workbook {
 
-// The bytes in which the isolated .xls reader hands its result (a sheet, the sheet names or a
-// WorkbookError) to the program. The decoding trusts nothing: whatever the child process
-// wrote, it gives the result, the child's error, or a WorkbookError (Damaged).
+// The bytes in which the isolated .xls reader hands its result (a sheet's grid of cells, the
+// sheet names or a WorkbookError) to the program. The decoding trusts nothing: whatever the
+// child process wrote, it gives the result, the child's error, or a WorkbookError (Damaged).
 class SheetTransfer {
 public:
-    static std::string encode(const Sheet& sheet);
-    static std::string encode(const std::vector<std::string>& sheetNames);
-    static std::string encode(const WorkbookError& error);
+    // A fixed stretch of memory that the answer is written into (the memory the child process
+    // shares with the program). Writing past its end throws WorkbookError (Damaged).
+    class Buffer {
+    public:
+        Buffer(char* data, std::uint64_t capacity, std::atomic<std::uint64_t>* ready = nullptr)
+            : data_(data), capacity_(capacity), ready_(ready)
+        {
+        }
+        void append(const void* bytes, std::uint64_t size);
+        void byte(std::uint8_t value) { append(&value, 1); }
+        void word(std::uint64_t value) { append(&value, sizeof value); }
+        void clear() { size_ = 0; }
+        // Marks everything written so far as final, for the reader on the other side.
+        void publish()
+        {
+            if (ready_)
+                ready_->store(size_, std::memory_order_release);
+        }
+        std::uint64_t size() const { return size_; }
+        std::string_view bytes() const { return {data_, static_cast<size_t>(size_)}; }
 
-    static Sheet decodeSheet(std::string_view bytes);
+    private:
+        char* data_;
+        std::uint64_t capacity_;
+        std::atomic<std::uint64_t>* ready_;
+        std::uint64_t size_ = 0;
+    };
+
+    // Writes a sheet as its grid: rows x columns cells, row by row, empty ones included.
+    class GridWriter {
+    public:
+        GridWriter(Buffer& out, std::string_view sheetName, std::uint64_t rows, std::uint64_t columns);
+        void empty();
+        void number(double value);
+        void text(std::string_view value);
+        void cell(const Cell& cell);
+        // Ends a row: everything up to here may be decoded.
+        void endRow() { out_.publish(); }
+
+    private:
+        Buffer& out_;
+    };
+
+    // Turns a grid back into a sheet, also piece by piece while the grid is being written.
+    class GridDecoder {
+    public:
+        explicit GridDecoder(const ReadLimits& limits) : limits_(limits) {}
+        ~GridDecoder();
+        // Decodes what `ready` (the answer's first bytes, ending where a row ends) holds beyond
+        // what was decoded before.
+        void feed(std::string_view ready);
+        // The sheet from the whole answer; throws the child's error when the answer is one.
+        Sheet finish(std::string_view answer);
+
+    private:
+        const ReadLimits& limits_;
+        size_t position_ = 0;
+        bool started_ = false;
+        std::uint64_t rows_ = 0, columns_ = 0, rowsDone_ = 0;
+        std::unique_ptr<SheetBuilder> builder_;
+    };
+
+    static void encode(Buffer& out, const std::vector<std::string>& sheetNames);
+    static void encode(Buffer& out, const WorkbookError& error);
+
+    static Sheet decodeSheet(std::string_view bytes, const ReadLimits& limits);
     static std::vector<std::string> decodeSheetNames(std::string_view bytes);
 };
 

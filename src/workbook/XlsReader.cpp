@@ -2,7 +2,6 @@
 
 #include "workbook/ExcelDate.h"
 #include "workbook/IsolatedCall.h"
-#include "workbook/SheetBuilder.h"
 #include "workbook/SheetTransfer.h"
 #include "workbook/WorkbookError.h"
 
@@ -136,18 +135,28 @@ Cell dateCell(const char* text, NumberFormat format, bool date1904)
     return ExcelDate::cell(serial, format, date1904);
 }
 
-Cell cellOf(const FreeXL_CellValue& value, bool date1904)
+void writeCell(SheetTransfer::GridWriter& out, const FreeXL_CellValue& value, bool date1904)
 {
     switch (value.type) {
-    case FREEXL_CELL_INT: return Cell::number(value.value.int_value);
-    case FREEXL_CELL_DOUBLE: return Cell::number(value.value.double_value);
+    case FREEXL_CELL_INT: out.number(value.value.int_value); return;
+    case FREEXL_CELL_DOUBLE: out.cell(Cell::number(value.value.double_value)); return;
     case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT: return value.value.text_value ? Cell::text(value.value.text_value) : Cell();
-    case FREEXL_CELL_DATE: return value.value.text_value ? dateCell(value.value.text_value, NumberFormat::Date, date1904) : Cell();
+    case FREEXL_CELL_SST_TEXT:
+        if (value.value.text_value)
+            out.text(value.value.text_value);
+        else
+            out.empty();
+        return;
+    case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
-        return value.value.text_value ? dateCell(value.value.text_value, NumberFormat::DateTime, date1904) : Cell();
-    case FREEXL_CELL_TIME: return value.value.text_value ? dateCell(value.value.text_value, NumberFormat::Time, date1904) : Cell();
-    default: return Cell();
+    case FREEXL_CELL_TIME: {
+        auto format = value.type == FREEXL_CELL_DATE       ? NumberFormat::Date
+                      : value.type == FREEXL_CELL_DATETIME ? NumberFormat::DateTime
+                                                           : NumberFormat::Time;
+        out.cell(value.value.text_value ? dateCell(value.value.text_value, format, date1904) : Cell());
+        return;
+    }
+    default: out.empty(); return;
     }
 }
 
@@ -156,7 +165,8 @@ std::vector<std::string> readSheetNames(const std::filesystem::path& file)
     return FreeXlWorkbook(file).sheetNames();
 }
 
-Sheet readSheet(const std::filesystem::path& file, std::string_view sheetName, const ReadLimits& limits)
+// The sheet's grid as FreeXL reads it, written for the parent process.
+void readSheetGrid(SheetTransfer::Buffer& answer, const std::filesystem::path& file, std::string_view sheetName)
 {
     FreeXlWorkbook workbook(file);
     auto names = workbook.sheetNames();
@@ -172,44 +182,54 @@ Sheet readSheet(const std::filesystem::path& file, std::string_view sheetName, c
     if (freexl_worksheet_dimensions(workbook.handle(), &rows, &columns) != FREEXL_OK)
         throw WorkbookError(Kind::Damaged, "the size of the sheet " + names[index] + " cannot be read");
     bool date1904 = workbook.info(FREEXL_BIFF_DATEMODE) == FREEXL_BIFF_DATEMODE_1904;
-    SheetBuilder builder(names[index], limits);
+    SheetTransfer::GridWriter out(answer, names[index], rows, columns);
     for (unsigned row = 0; row < rows; ++row) {
         for (unsigned short column = 0; column < columns; ++column) {
             FreeXL_CellValue value;
             int result = freexl_get_cell_value(workbook.handle(), row, column, &value);
             if (result != FREEXL_OK)
                 throw WorkbookError(Kind::Damaged, freeXlProblem(result));
-            builder.set(row, column, cellOf(value, date1904));
+            writeCell(out, value, date1904);
         }
+        out.endRow();
     }
-    return std::move(builder).finish();
 }
 
-// The result of the work, or the WorkbookError it threw, as bytes for the parent process.
+// Runs the work in the child, its answer or the WorkbookError it threw written for the parent.
 template <typename Work>
-std::string transferred(Work work)
+IsolatedCall::Answer isolated(Work work, const ReadLimits& limits, const IsolatedCall::OnReady& onReady = {})
 {
-    try {
-        return SheetTransfer::encode(work());
-    } catch (const WorkbookError& error) {
-        return SheetTransfer::encode(error);
-    }
+    return IsolatedCall::run(
+        [&](char* memory, std::uint64_t capacity, std::atomic<std::uint64_t>& ready) {
+            SheetTransfer::Buffer answer(memory, capacity, &ready);
+            try {
+                work(answer);
+            } catch (const WorkbookError& error) {
+                // Rows already handed over count for nothing: the answer becomes the error.
+                SheetTransfer::Buffer fresh(memory, capacity);
+                SheetTransfer::encode(fresh, error);
+                return fresh.size();
+            }
+            return answer.size();
+        },
+        limits.timeLimit, limits.maxResultBytes, onReady);
 }
 
 }  // namespace
 
 std::vector<std::string> XlsReader::sheetNames(const std::filesystem::path& file, const ReadLimits& limits)
 {
-    auto bytes = IsolatedCall::run([&] { return transferred([&] { return readSheetNames(file); }); },
-                                   limits.timeLimit, limits.maxResultBytes);
-    return SheetTransfer::decodeSheetNames(bytes);
+    auto answer = isolated([&](SheetTransfer::Buffer& out) { SheetTransfer::encode(out, readSheetNames(file)); }, limits);
+    return SheetTransfer::decodeSheetNames(answer.bytes());
 }
 
 Sheet XlsReader::read(const std::filesystem::path& file, std::string_view sheetName, const ReadLimits& limits)
 {
-    auto bytes = IsolatedCall::run([&] { return transferred([&] { return readSheet(file, sheetName, limits); }); },
-                                   limits.timeLimit, limits.maxResultBytes);
-    return SheetTransfer::decodeSheet(bytes);
+    // The program turns rows into cells while the child is still reading the next ones.
+    SheetTransfer::GridDecoder decoder(limits);
+    auto answer = isolated([&](SheetTransfer::Buffer& out) { readSheetGrid(out, file, sheetName); }, limits,
+                           [&](std::string_view ready) { decoder.feed(ready); });
+    return decoder.finish(answer.bytes());
 }
 
 }  // namespace pensora::workbook

@@ -5,26 +5,52 @@
 using namespace pensora::workbook;
 using pensora::sql::DateTime;
 
+namespace {
+
+std::string grid(const std::vector<std::vector<Cell>>& rows, size_t columns)
+{
+    std::string memory(4096, '\0');
+    SheetTransfer::Buffer buffer(memory.data(), memory.size());
+    SheetTransfer::GridWriter out(buffer, "Sheet1", rows.size(), columns);
+    for (const auto& row : rows)
+        for (const auto& cell : row)
+            out.cell(cell);
+    return std::string(buffer.bytes());
+}
+
+template <typename Value>
+std::string encoded(const Value& value)
+{
+    std::string memory(4096, '\0');
+    SheetTransfer::Buffer buffer(memory.data(), memory.size());
+    SheetTransfer::encode(buffer, value);
+    return std::string(buffer.bytes());
+}
+
+}  // namespace
+
 TEST(SheetTransfer, CarriesASheetItsNamesAndItsErrorsIntact)
 {
-    Sheet sheet;
-    sheet.name = "Sheet1";
-    sheet.width = 3;
-    sheet.headings = {"District", "F2", "Ben_ID"};
-    sheet.rows.push_back(Row({Cell::text("Hamirpur"), Cell::number(0.1), Cell::boolean(true)}));
-    sheet.rows.push_back(Row());
-    sheet.rows.push_back(Row({Cell(), Cell::date(DateTime{2150, 7, 4}), Cell::dateTime(DateTime{1899, 12, 30, 6, 15, 0})}));
-    Sheet back = SheetTransfer::decodeSheet(SheetTransfer::encode(sheet));
-    EXPECT_EQ(back.name, sheet.name);
-    EXPECT_EQ(back.headings, sheet.headings);
-    EXPECT_EQ(back.width, sheet.width);
-    EXPECT_EQ(back.rows, sheet.rows);
+    Cell none;
+    std::string bytes = grid({{Cell::text("District"), none, Cell::text("Ben_ID")},
+                              {Cell::text("Hamirpur"), Cell::number(0.1), Cell::boolean(true)},
+                              {none, none, none},
+                              {none, Cell::date(DateTime{2150, 7, 4}), Cell::dateTime(DateTime{1899, 12, 30, 6, 15, 0})},
+                              {none, none, none}},
+                             3);
+    Sheet sheet = SheetTransfer::decodeSheet(bytes, {});
+    EXPECT_EQ(sheet.name, "Sheet1");
+    EXPECT_EQ(sheet.headings, (std::vector<std::string>{"District", "F2", "Ben_ID"}));
+    ASSERT_EQ(sheet.rows.size(), 3u);
+    EXPECT_EQ(sheet.rows[0], Row({Cell::text("Hamirpur"), Cell::number(0.1), Cell::boolean(true)}));
+    EXPECT_TRUE(sheet.rows[1].isEmpty());
+    EXPECT_EQ(sheet.rows[2], Row({none, Cell::date(DateTime{2150, 7, 4}), Cell::dateTime(DateTime{1899, 12, 30, 6, 15, 0})}));
 
     std::vector<std::string> names{"Sheet1", "Seamus O'Reilly"};
-    EXPECT_EQ(SheetTransfer::decodeSheetNames(SheetTransfer::encode(names)), names);
+    EXPECT_EQ(SheetTransfer::decodeSheetNames(encoded(names)), names);
 
     try {
-        SheetTransfer::decodeSheet(SheetTransfer::encode(WorkbookError(WorkbookError::Kind::NoSuchSheet, "Sheet1")));
+        SheetTransfer::decodeSheet(encoded(WorkbookError(WorkbookError::Kind::NoSuchSheet, "Sheet1")), {});
         ADD_FAILURE();
     } catch (const WorkbookError& error) {
         EXPECT_EQ(error.kind(), WorkbookError::Kind::NoSuchSheet);
@@ -32,18 +58,23 @@ TEST(SheetTransfer, CarriesASheetItsNamesAndItsErrorsIntact)
     }
 }
 
-TEST(SheetTransfer, RefusesAnAnswerThatMakesNoSense)
+TEST(SheetTransfer, RefusesAnAnswerThatMakesNoSenseOrHoldsTooMuch)
 {
-    Sheet sheet;
-    sheet.name = "Sheet1";
-    sheet.width = 1;
-    sheet.headings = {"a"};
-    sheet.rows.push_back(Row({Cell::text("x")}));
-    std::string good = SheetTransfer::encode(sheet);
-    std::string wider = good;
-    wider[1 + 8 + 6] = 9;  // the width no longer matches the headings
-    for (const std::string& bad : {std::string(), good.substr(0, good.size() - 1), good + "x", wider,
-                                   std::string("S\xff\xff\xff\xff\xff\xff\xff\xff", 9)}) {
-        EXPECT_THROW(SheetTransfer::decodeSheet(bad), WorkbookError);
+    std::string good = grid({{Cell::text("a"), Cell::number(1)}}, 2);
+    // Found by fuzzing: a billion rows of no columns took no bytes and kept the decoder busy.
+    std::string noColumns = grid({}, 0);
+    noColumns[1 + 8 + 6] = '\x7f';
+    noColumns[1 + 8 + 6 + 3] = '\x7f';
+    std::string moreRows = good;
+    moreRows[1 + 8 + 6] = 2;  // two rows announced, one sent
+    for (const std::string& bad : {std::string(), good.substr(0, good.size() - 1), good + "x", moreRows, noColumns,
+                                   std::string("G\xff\xff\xff\xff\xff\xff\xff\xff", 9)}) {
+        EXPECT_THROW(SheetTransfer::decodeSheet(bad, {}), WorkbookError);
     }
+    ReadLimits limits;
+    limits.maxCells = 1;
+    EXPECT_THROW(SheetTransfer::decodeSheet(good, limits), WorkbookError);
+    char small[16];
+    SheetTransfer::Buffer full(small, sizeof small);
+    EXPECT_THROW(SheetTransfer::GridWriter(full, "a sheet name longer than the buffer", 1, 1), WorkbookError);
 }

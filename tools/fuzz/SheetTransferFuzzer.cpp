@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        Sheet sheet = SheetTransfer::decodeSheet(bytes);
+        ReadLimits limits;
+        limits.maxCells = 2'000'000;
+        Sheet sheet = SheetTransfer::decodeSheet(bytes, limits);
         for (const auto& row : sheet.rows)
             for (size_t column = 0; column <= sheet.width; ++column)
                 (void)row[column].toText();

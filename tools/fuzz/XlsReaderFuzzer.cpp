@@ -43,13 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // A compound file's signature first, so that most inputs reach FreeXL and the sheet reading.
     WorkbookReader reader(fuzzLimits());
+    // Every read starts FreeXL afresh in a child process (slow under the sanitizers), so one
+    // input reads its first sheet only.
     try {
-        for (const auto& name : reader.sheetNames(path)) {
-            Sheet sheet = reader.readSheet(path, name);
-            for (const auto& row : sheet.rows)
-                for (const auto& cell : row.cells())
-                    (void)cell.toText();
-        }
+        auto names = reader.sheetNames(path);
+        Sheet sheet = reader.readSheet(path, names.front());
+        for (const auto& row : sheet.rows)
+            for (const auto& cell : row.cells())
+                (void)cell.toText();
     } catch (const WorkbookError&) {
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,11 @@ std::string package(const std::vector<std::string>& parts)
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     zip_source_keep(buffer);
     zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    auto add = [&](const char* name, const std::string& text) {
-        zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
+    // libzip reads the parts' texts only when the package is closed; they live until then.
+    std::deque<std::string> texts;
+    auto add = [&](const char* name, std::string text) {
+        texts.push_back(std::move(text));
+        zip_source_t* source = zip_source_buffer(archive, texts.back().data(), texts.back().size(), 0);
         zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_OVERWRITE);
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
     };
