@@ -59,8 +59,13 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::open(const std::filesystem::path
     std::unique_ptr<EmbeddedServer> server(new EmbeddedServer(file));
     server->sqlite_ = std::make_unique<SqliteHandle>(file);
     ServerFunctions::registerOn(server->sqlite_->get());
-    server->sqlite_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF;");
+    // Another connection to the file (another window, the command line) may hold it for a moment.
     sqlite3_busy_timeout(server->sqlite_->get(), 5000);
+    try {
+        server->sqlite_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF;");
+    } catch (const SqlError& error) {
+        throw SqlError("Cannot open the embedded server file " + file.string() + ": " + error.message());
+    }
     server->catalogue_ = std::make_unique<ServerCatalogue>(*server->sqlite_);
     server->rewriter_ = std::make_unique<StatementRewriter>(*server->catalogue_);
     sqlite3_stmt* version = nullptr;

@@ -68,6 +68,17 @@ TEST_F(EmbeddedServerTest, ServerSurvivesReopening)
     EXPECT_EQ(column("select poname from post.dbo.POs"), std::vector<std::string>{"Town SO"});
 }
 
+TEST_F(EmbeddedServerTest, FileThatIsNoServerIsRefused)
+{
+    pensora::test::writeFile(dir.file("notes.txt"), std::string(4096, 'x'));
+    try {
+        EmbeddedServer::open(dir.file("notes.txt"));
+        ADD_FAILURE() << "opened";
+    } catch (const SqlError& error) {
+        EXPECT_EQ(error.message().rfind("Cannot open the embedded server file ", 0), 0u) << error.message();
+    }
+}
+
 TEST_F(EmbeddedServerTest, BracketedCreateTableAndTypedValues)
 {
     server->execute("CREATE TABLE [POST].[dbo].[State_master]( [ben_unique_id] [int] NOT NULL, [ho_name] [char](20) "
