@@ -20,14 +20,6 @@ namespace {
 // The name a source of INSERT ... SELECT goes by while its values are converted into the target.
 constexpr const char* insertSource = "sb_source";
 
-std::string joinedTokens(const TokenCursor& cursor, size_t begin, size_t end)
-{
-    std::string text;
-    for (size_t i = begin; i < end && i < cursor.end(); ++i)
-        text += cursor.tokens()[i].text;
-    return text;
-}
-
 void expectEnd(const TokenCursor& cursor, const char* what)
 {
     if (!cursor.atEnd())
@@ -727,7 +719,6 @@ StatementPlan StatementRewriter::dropIndex(TokenCursor& cursor)
     } else {
         // table.index, schema.table.index or database.schema.table.index
         std::vector<std::string> parts;
-        size_t begin = cursor.position();
         do
             parts.push_back(takeName(cursor, "DROP INDEX"));
         while (cursor.takeSymbol("."));
@@ -738,7 +729,8 @@ StatementPlan StatementRewriter::dropIndex(TokenCursor& cursor)
         tableName.name = parts.back();
         tableName.schema = parts.size() >= 2 ? parts[parts.size() - 2] : "dbo";
         tableName.database = parts.size() == 3 ? parts[0] : "master";
-        tableName.written = joinedTokens(cursor, begin, cursor.position());
+        for (const auto& part : parts)
+            tableName.written += (tableName.written.empty() ? "" : ".") + part;
     }
     expectEnd(cursor, "DROP INDEX");
     const TableInfo& table = existingTable(tableName);

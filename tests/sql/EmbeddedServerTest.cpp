@@ -216,6 +216,29 @@ TEST_F(EmbeddedServerTest, IndexNamesAreKeptPerTable)
               "Cannot find the object \"x.dcl.indexreg\" because it does not exist or you do not have permissions.");
 }
 
+TEST_F(EmbeddedServerTest, IndexesDropAndColumnsAdd)
+{
+    server->execute("CREATE TABLE post.dcl.indexreg ([acctno] [varchar](20) NOT NULL, CONSTRAINT [PK_indexreg] "
+                    "PRIMARY KEY CLUSTERED ([acctno] ASC))");
+    server->execute("create index pk_ledger on post.dcl.indexreg (acctno)");
+    server->execute("DROP INDEX pk_ledger ON post.dcl.indexreg");
+    EXPECT_TRUE(server->query("select * from post.dbo.sysindexes where name = 'pk_ledger'")->empty());
+    EXPECT_EQ(single("select name from post.dbo.sysindexes"), Value("PK_indexreg"));
+    server->execute("create unique index ux on post.dcl.indexreg (acctno)");
+    server->execute("DROP INDEX post.dcl.indexreg.ux");
+    EXPECT_EQ(errorOf("DROP INDEX post.dcl.indexreg.ux"),
+              "Cannot drop the index 'post.dcl.indexreg.ux', because it does not exist or you do not have permission.");
+    server->execute("ALTER TABLE post.dcl.indexreg ADD [aadharid] [varchar](12) NULL, [opendate] [datetime] NULL");
+    server->execute("insert into post.dcl.indexreg values ('1', '123456789012', '2026-12-05')");
+    EXPECT_EQ(single("select opendate from post.dcl.indexreg"), Value(DateTime{2026, 12, 5}));
+    EXPECT_EQ(errorOf("insert into post.dcl.indexreg values ('1', NULL, NULL)"),
+              "Violation of PRIMARY KEY constraint 'PK_indexreg'. Cannot insert duplicate key in object "
+              "'dcl.indexreg'. The statement has been terminated.");
+    EXPECT_EQ(errorOf("insert into post.dcl.indexreg values (NULL, NULL, NULL)"),
+              "Cannot insert the value NULL into column 'acctno', table 'post.dcl.indexreg'; column does not allow "
+              "nulls. The statement has been terminated.");
+}
+
 TEST_F(EmbeddedServerTest, NotInWithNullIsNeverTrue)
 {
     server->execute("CREATE TABLE post.dbo.a ([v] [int] NULL)");
