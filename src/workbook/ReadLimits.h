@@ -15,7 +15,7 @@ struct ReadLimits {
     std::uint64_t maxPackageBytes = 1ull << 30;    // all parts read from one .xlsx package
     std::uint64_t maxCells = 40'000'000;           // cells kept, the empty ones before a value included
     std::uint64_t maxResultBytes = 4ull << 30;     // the sheet as the isolated .xls reader hands it over
-    std::chrono::seconds timeLimit{300};           // the isolated .xls reader's time for one workbook
+    std::chrono::seconds timeLimit{60};            // the isolated .xls reader's time for one workbook
 };
 
 }  // namespace pensora::workbook
