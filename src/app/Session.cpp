@@ -41,4 +41,16 @@ std::optional<std::string> Session::passwordFor(const std::string& serverName)
     return std::nullopt;
 }
 
+store::TrackedConnection& Session::connectFromSettings()
+{
+    auto record = openSettingsStore().settings();
+    const std::string serverName = record ? sql::trimmed(record->field(store::ServerNameField)) : std::string();
+    if (serverName.empty())
+        throw std::runtime_error("No savings-bank server is configured yet: enter it under ServerData first.");
+    auto password = passwordFor(serverName);
+    if (!password)
+        throw std::runtime_error("The sa password of " + serverName + " is not known: enter it under ServerData first.");
+    return connect(serverName, *password);
+}
+
 }  // namespace pensora::app

@@ -55,6 +55,12 @@ public:
     // session for the same server.
     std::optional<std::string> passwordFor(const std::string& serverName);
 
+    // What a window that talks to the server does when it opens: connect anew to the server the
+    // settings record names, as the shared connection. Throws std::runtime_error with an
+    // operator-readable message when no server is configured or its password is not known;
+    // sql::SqlError when the server refuses the connection.
+    store::TrackedConnection& connectFromSettings();
+
 private:
     store::Keyring& keyring_;
     std::unique_ptr<store::TrackedConnection> server_;

@@ -3,36 +3,16 @@
 #include "app/ServerDetails.h"
 #include "app/Session.h"
 #include "cli/Command.h"
+#include "cli/PasswordPrompt.h"
 #include "cli/TerminalOperator.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace pensora;
 
 namespace {
-
-// Reads the password from the terminal without showing what is typed.
-std::string askPassword()
-{
-    if (!isatty(STDIN_FILENO))
-        throw cli::UsageError("the sa password is needed: set PENSORA_SA_PASSWORD or run on a terminal");
-    std::cerr << "SA Password: " << std::flush;
-    termios saved{};
-    tcgetattr(STDIN_FILENO, &saved);
-    termios silent = saved;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-    std::string password;
-    std::getline(std::cin, password);
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    std::cerr << "\n";
-    return password;
-}
 
 int runServerDetails(cli::Arguments& arguments)
 {
@@ -45,8 +25,7 @@ int runServerDetails(cli::Arguments& arguments)
     // The window's server box upper-cases what is typed; the command keeps the same names.
     for (char& c : *server)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const char* fromEnvironment = std::getenv("PENSORA_SA_PASSWORD");
-    std::string password = fromEnvironment != nullptr ? fromEnvironment : askPassword();
+    std::string password = cli::saPassword(*server);
 
     app::EnvironmentKeyring keyring;
     app::Session session(keyring);

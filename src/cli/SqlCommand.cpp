@@ -1,14 +1,11 @@
 // pensora-cli sql: runs statements on a savings-bank server as the operator's query tool would.
 #include "app/ServerConnection.h"
 #include "cli/Command.h"
+#include "cli/PasswordPrompt.h"
 #include "sql/SqlError.h"
-
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <iostream>
 
 using namespace pensora;
@@ -21,32 +18,11 @@ bool sameWord(std::string_view a, std::string_view b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-// The sa password of a named server: PENSORA_SA_PASSWORD, else asked on the terminal without echo.
-std::string saPassword(const std::string& server)
-{
-    if (const char* password = std::getenv("PENSORA_SA_PASSWORD"); password != nullptr)
-        return password;
-    if (!isatty(STDIN_FILENO))
-        throw std::runtime_error("The sa password of " + server +
-                                 " is needed: set PENSORA_SA_PASSWORD or run on a terminal.");
-    std::cerr << "SA password for " << server << ": " << std::flush;
-    termios saved{};
-    tcgetattr(STDIN_FILENO, &saved);
-    termios silent = saved;
-    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &silent);
-    std::string password;
-    std::getline(std::cin, password);
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    std::cerr << "\n";
-    return password;
-}
-
 std::unique_ptr<sql::Connection> openNamedServer(const std::string& name)
 {
     if (sameWord(sql::trimmed(name), app::EmbeddedServerName))
         return app::openServer(name, {});
-    return app::openServer(name, saPassword(name));
+    return app::openServer(name, cli::saPassword(name));
 }
 
 // Statements that answer with rows; everything else runs as an action statement.

@@ -1,5 +1,4 @@
 #include "gui/FrmDuplicatePaid.h"
-#include "gui/SettingsServer.h"
 #include "gui/WindowRegistry.h"
 
 #include "ui_FrmDuplicatePaid.h"
@@ -17,7 +16,7 @@ namespace {
 const WindowRegistration registration{"FrmDuplicatePaid", [](WindowContext& context, QWidget* parent) {
                                           app::Session& session = context.session;
                                           return std::unique_ptr<QDialog>(new FrmDuplicatePaid(
-                                              [&session]() -> sql::Connection& { return SettingsServer::connect(session); },
+                                              [&session]() -> sql::Connection& { return session.connectFromSettings(); },
                                               context.person, parent));
                                       }};
 

@@ -1,5 +1,4 @@
 #include "gui/FrmDuplicatePaid1.h"
-#include "gui/SettingsServer.h"
 #include "gui/WindowRegistry.h"
 
 #include "ui_FrmDuplicatePaid1.h"
@@ -13,7 +12,7 @@ namespace {
 const WindowRegistration registration{"FrmDuplicatePaid1", [](WindowContext& context, QWidget* parent) {
                                           app::Session& session = context.session;
                                           return std::unique_ptr<QDialog>(new FrmDuplicatePaid1(
-                                              [&session]() -> sql::Connection& { return SettingsServer::connect(session); },
+                                              [&session]() -> sql::Connection& { return session.connectFromSettings(); },
                                               context.person, parent));
                                       }};
 

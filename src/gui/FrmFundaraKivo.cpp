@@ -2,7 +2,6 @@
 
 #include "app/StartupSequence.h"
 #include "mapping/MappingReport.h"
-#include "mapping/SettingsConnection.h"
 #include "ui_FrmFundaraKivo.h"
 
 #include <QApplication>
@@ -41,7 +40,7 @@ void FrmFundaraKivo::viewClicked()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     store::TrackedConnection* server = nullptr;
     try {
-        server = &mapping::connectFromSettings(context_.session);
+        server = &context_.session.connectFromSettings();
     } catch (const std::exception& failure) {
         context_.person.alert(app::failureDescription(failure), app::FailureTitle);
     }

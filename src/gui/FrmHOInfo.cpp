@@ -3,7 +3,6 @@
 #include "app/StartupSequence.h"
 #include "gui/ProgramEnd.h"
 #include "mapping/HoMatching.h"
-#include "mapping/SettingsConnection.h"
 #include "ui_FrmHOInfo.h"
 
 #include <QFontDatabase>
@@ -55,7 +54,7 @@ void FrmHOInfo::load()
 {
     ui_->CmdExit->hide();
     try {
-        server_ = &mapping::connectFromSettings(context_.session);
+        server_ = &context_.session.connectFromSettings();
         auto entries = mapping::HoMatching(*server_, context_.person, context_.session.settingsStore()).entries();
         for (const auto& entry : entries)
             ui_->cc3->addItem(QString::fromStdString(entry));

@@ -3,7 +3,6 @@
 #include "app/StartupSequence.h"
 #include "gui/GuiOperator.h"
 #include "mapping/KivoImport.h"
-#include "mapping/SettingsConnection.h"
 #include "ui_FrmKivoImport.h"
 
 #include <QApplication>
@@ -42,7 +41,7 @@ void FrmKivoImport::importClicked()
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
-            auto& server = mapping::connectFromSettings(context_.session);
+            auto& server = context_.session.connectFromSettings();
             result = mapping::KivoImport(server, context_.person).run();
         } catch (const std::exception& failure) {
             context_.person.alert(app::failureDescription(failure), app::FailureTitle);

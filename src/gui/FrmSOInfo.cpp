@@ -1,7 +1,6 @@
 #include "gui/FrmSOInfo.h"
 
 #include "app/StartupSequence.h"
-#include "mapping/SettingsConnection.h"
 #include "mapping/SoMatching.h"
 #include "ui_FrmSOInfo.h"
 
@@ -53,7 +52,7 @@ bool FrmSOInfo::eventFilter(QObject* watched, QEvent* event)
 void FrmSOInfo::load()
 {
     try {
-        server_ = &mapping::connectFromSettings(context_.session);
+        server_ = &context_.session.connectFromSettings();
         hoName_ = mapping::SoMatching::hoName(context_.session.settingsStore());
         fillList();
     } catch (const std::exception& failure) {
