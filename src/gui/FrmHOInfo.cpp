@@ -1,13 +1,13 @@
 #include "gui/FrmHOInfo.h"
 
 #include "app/StartupSequence.h"
+#include "gui/EnterKey.h"
 #include "gui/ProgramEnd.h"
 #include "mapping/HoMatching.h"
 #include "ui_FrmHOInfo.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace pensora::gui {
@@ -29,26 +29,14 @@ FrmHOInfo::FrmHOInfo(WindowContext& context, QWidget* parent)
     ui_->cc3->setFont(fixed);
     ui_->TxtSan->setFont(fixed);
     ui_->TxtSan->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(46, 'M')));
-    ui_->cc3->installEventFilter(this);
-    ui_->cc3->lineEdit()->installEventFilter(this);
+    EnterKey::onPress(ui_->cc3, [this] { lookUp(); });
+    EnterKey::onPress(ui_->cc3->lineEdit(), [this] { lookUp(); });
     connect(ui_->cd1, &QPushButton::clicked, this, &FrmHOInfo::okClicked);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &FrmHOInfo::exitClicked);
     load();
 }
 
 FrmHOInfo::~FrmHOInfo() = default;
-
-bool FrmHOInfo::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            lookUp();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void FrmHOInfo::load()
 {

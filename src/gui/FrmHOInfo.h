@@ -26,9 +26,6 @@ public:
     explicit FrmHOInfo(WindowContext& context, QWidget* parent = nullptr);
     ~FrmHOInfo() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     std::unique_ptr<Ui::FrmHOInfo> ui_;
     WindowContext& context_;

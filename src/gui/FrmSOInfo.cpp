@@ -1,12 +1,12 @@
 #include "gui/FrmSOInfo.h"
 
 #include "app/StartupSequence.h"
+#include "gui/EnterKey.h"
 #include "mapping/SoMatching.h"
 #include "ui_FrmSOInfo.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace pensora::gui {
@@ -28,26 +28,14 @@ FrmSOInfo::FrmSOInfo(WindowContext& context, QWidget* parent)
     ui_->cc3->setFont(fixed);
     ui_->TxtSan->setFont(fixed);
     ui_->TxtSan->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(46, 'M')));
-    ui_->cc3->installEventFilter(this);
-    ui_->cc3->lineEdit()->installEventFilter(this);
+    EnterKey::onPress(ui_->cc3, [this] { lookUp(); });
+    EnterKey::onPress(ui_->cc3->lineEdit(), [this] { lookUp(); });
     connect(ui_->cd1, &QPushButton::clicked, this, &FrmSOInfo::okClicked);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &FrmSOInfo::reject);
     load();
 }
 
 FrmSOInfo::~FrmSOInfo() = default;
-
-bool FrmSOInfo::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            lookUp();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void FrmSOInfo::load()
 {

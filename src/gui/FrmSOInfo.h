@@ -30,9 +30,6 @@ public:
     // Closing the window (Exit, Escape, the title bar) goes through the pending check.
     void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     std::unique_ptr<Ui::FrmSOInfo> ui_;
     WindowContext& context_;

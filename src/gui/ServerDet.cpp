@@ -1,11 +1,11 @@
 #include "gui/ServerDet.h"
 
 #include "app/StartupSequence.h"
+#include "gui/EnterKey.h"
 #include "gui/ProgramEnd.h"
 #include "ui_ServerDet.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QValidator>
 
 namespace pensora::gui {
@@ -47,10 +47,11 @@ ServerDet::ServerDet(WindowContext& context, QWidget* parent)
     ui_->setupUi(this);
     // The password keeps its case: SQL Server passwords are case-sensitive.
     ui_->TxtMMS->setValidator(new UpperCase(ui_->TxtMMS));
+    // Enter moves on to the next control, as Tab does, wherever the focus is.
     for (QWidget* control : {static_cast<QWidget*>(ui_->TxtMMS), static_cast<QWidget*>(ui_->TxtMMP),
                              static_cast<QWidget*>(ui_->CmdMM), static_cast<QWidget*>(ui_->scmd),
                              static_cast<QWidget*>(ui_->ccmd)})
-        control->installEventFilter(this);
+        EnterKey::onPress(control, [this] { focusNextChild(); });
     connect(ui_->CmdMM, &QPushButton::clicked, this, &ServerDet::connectClicked);
     connect(ui_->scmd, &QPushButton::clicked, this, &ServerDet::saveClicked);
     connect(ui_->ccmd, &QPushButton::clicked, this, &ServerDet::exitClicked);
@@ -58,19 +59,6 @@ ServerDet::ServerDet(WindowContext& context, QWidget* parent)
 }
 
 ServerDet::~ServerDet() = default;
-
-bool ServerDet::eventFilter(QObject* watched, QEvent* event)
-{
-    // Enter moves on to the next control, as Tab does, wherever the focus is.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void ServerDet::setStatus(const char* status) { ui_->Label5->setText(QString::fromUtf8(status)); }
 

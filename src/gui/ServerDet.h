@@ -23,9 +23,6 @@ public:
     explicit ServerDet(WindowContext& context, QWidget* parent = nullptr);
     ~ServerDet() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     std::unique_ptr<Ui::ServerDet> ui_;
     WindowContext& context_;
