@@ -35,14 +35,14 @@ public:
         copy(&value, sizeof value);
         return value;
     }
-    std::string text()
+    std::string_view bytes(std::uint64_t size)
     {
-        std::uint64_t size = word();
         need(size);
-        std::string value(bytes_.substr(position_, size));
-        position_ += size;
+        std::string_view value = bytes_.substr(position_, static_cast<size_t>(size));
+        position_ += static_cast<size_t>(size);
         return value;
     }
+    std::string text() { return std::string(bytes(word())); }
     // A count of items that each take at least one byte can never exceed the bytes left.
     std::uint64_t count()
     {
@@ -52,6 +52,12 @@ public:
         return value;
     }
     bool atEnd() const { return position_ == bytes_.size(); }
+    void copy(void* out, size_t size)
+    {
+        need(size);
+        std::memcpy(out, bytes_.data() + position_, size);
+        position_ += size;
+    }
 
 private:
     std::string_view bytes_;
@@ -61,24 +67,16 @@ private:
         if (size > bytes_.size() - position_)
             garbled();
     }
-    void copy(void* out, size_t size)
-    {
-        need(size);
-        std::memcpy(out, bytes_.data() + position_, size);
-        position_ += size;
-    }
 };
 
 Cell readDate(Reader& in, bool withTime)
 {
-    int parts[6];
-    for (int& part : parts) {
-        std::uint64_t value = in.word();
-        if (value > 9999)
-            garbled();
-        part = static_cast<int>(value);
-    }
-    sql::DateTime date{parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]};
+    std::uint16_t year;
+    in.copy(&year, sizeof year);
+    int parts[5];
+    for (int& part : parts)
+        part = in.byte();
+    sql::DateTime date{year, parts[0], parts[1], parts[2], parts[3], parts[4]};
     if (!date.valid())
         garbled();
     return withTime ? Cell::dateTime(date) : Cell::date(date);
@@ -86,14 +84,21 @@ Cell readDate(Reader& in, bool withTime)
 
 Cell readCell(Reader& in)
 {
-    auto type = static_cast<CellType>(in.byte());
-    switch (type) {
-    case CellType::Empty: return Cell();
-    case CellType::Number: return Cell::number(in.real());
-    case CellType::Text: return Cell::text(in.text());
-    case CellType::Date:
-    case CellType::DateTime: return readDate(in, type == CellType::DateTime);
-    case CellType::Boolean: return Cell::boolean(in.byte() != 0);
+    using CellTag = SheetTransfer::CellTag;
+    auto tag = static_cast<CellTag>(in.byte());
+    switch (tag) {
+    case CellTag::Empty: return Cell();
+    case CellTag::Number: return Cell::number(in.real());
+    case CellTag::Integer: {
+        std::int32_t value;
+        in.copy(&value, sizeof value);
+        return Cell::number(value);
+    }
+    case CellTag::ShortText: return Cell::text(std::string(in.bytes(in.byte())));
+    case CellTag::Text: return Cell::text(std::string(in.bytes(in.word())));
+    case CellTag::Date:
+    case CellTag::DateTime: return readDate(in, tag == CellTag::DateTime);
+    case CellTag::Boolean: return Cell::boolean(in.byte() != 0);
     }
     garbled();
 }
@@ -113,9 +118,7 @@ void throwIfError(Reader& in, std::uint8_t tag)
 
 void SheetTransfer::Buffer::append(const void* bytes, std::uint64_t size)
 {
-    if (size > capacity_ - size_)
-        throw WorkbookError(Kind::Damaged, "it holds more than a workbook can");
-    std::memcpy(data_ + size_, bytes, static_cast<size_t>(size));
+    std::memcpy(room(size), bytes, static_cast<size_t>(size));
     size_ += size;
 }
 
@@ -131,18 +134,12 @@ SheetTransfer::GridWriter::GridWriter(Buffer& out, std::string_view sheetName, s
     out_.publish();
 }
 
-void SheetTransfer::GridWriter::empty() { out_.byte(static_cast<std::uint8_t>(CellType::Empty)); }
+void SheetTransfer::Buffer::full() { throw WorkbookError(Kind::Damaged, "it holds more than a workbook can"); }
 
-void SheetTransfer::GridWriter::number(double value)
+void SheetTransfer::GridWriter::longText(std::string_view value)
 {
-    out_.byte(static_cast<std::uint8_t>(CellType::Number));
-    out_.append(&value, sizeof value);
-}
-
-void SheetTransfer::GridWriter::text(std::string_view value)
-{
-    out_.byte(static_cast<std::uint8_t>(CellType::Text));
-    out_.word(value.size());
+    std::uint64_t size = value.size();
+    tagged(CellTag::Text, &size, sizeof size);
     out_.append(value.data(), value.size());
 }
 
@@ -154,16 +151,23 @@ void SheetTransfer::GridWriter::cell(const Cell& cell)
     case CellType::Text: text(cell.asText()); break;
     case CellType::Date:
     case CellType::DateTime: {
-        out_.byte(static_cast<std::uint8_t>(cell.type()));
+        // An impossible date goes as year 0, which the decoding refuses as it would have
+        // refused the date itself.
         const auto& d = cell.asDateTime();
-        for (int part : {d.year, d.month, d.day, d.hour, d.minute, d.second})
-            out_.word(static_cast<std::uint64_t>(part));
+        char value[7];
+        auto year = static_cast<std::uint16_t>(d.valid() ? d.year : 0);
+        std::memcpy(value, &year, sizeof year);
+        int index = 2;
+        for (int part : {d.month, d.day, d.hour, d.minute, d.second})
+            value[index++] = static_cast<char>(part);
+        tagged(cell.type() == CellType::Date ? CellTag::Date : CellTag::DateTime, value, sizeof value);
         break;
     }
-    case CellType::Boolean:
-        out_.byte(static_cast<std::uint8_t>(CellType::Boolean));
-        out_.byte(cell.asBoolean() ? 1 : 0);
+    case CellType::Boolean: {
+        char value = cell.asBoolean() ? 1 : 0;
+        tagged(CellTag::Boolean, &value, 1);
         break;
+    }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,15 @@ public:
         {
         }
         void append(const void* bytes, std::uint64_t size);
+        // Room for `size` more bytes, to be filled by the caller and then taken with wrote();
+        // one check of the space left for a whole cell keeps the writing of a cell cheap.
+        char* room(std::uint64_t size)
+        {
+            if (size > capacity_ - size_)
+                full();
+            return data_ + size_;
+        }
+        void wrote(std::uint64_t size) { size_ += size; }
         void byte(std::uint8_t value) { append(&value, 1); }
         void word(std::uint64_t value) { append(&value, sizeof value); }
         void clear() { size_ = 0; }
@@ -45,21 +55,46 @@ public:
         std::uint64_t capacity_;
         std::atomic<std::uint64_t>* ready_;
         std::uint64_t size_ = 0;
+        [[noreturn]] static void full();
     };
+
+    // How a cell is written: a tag byte, then its value. Integers and short texts (the most of
+    // any sheet) have compact forms of their own.
+    enum class CellTag : std::uint8_t { Empty, Number, Text, Date, DateTime, Boolean, Integer, ShortText };
 
     // Writes a sheet as its grid: rows x columns cells, row by row, empty ones included.
     class GridWriter {
     public:
         GridWriter(Buffer& out, std::string_view sheetName, std::uint64_t rows, std::uint64_t columns);
-        void empty();
-        void number(double value);
-        void text(std::string_view value);
+        void empty() { *out_.room(1) = static_cast<char>(CellTag::Empty); out_.wrote(1); }
+        void integer(std::int32_t value) { tagged(CellTag::Integer, &value, sizeof value); }
+        void number(double value) { tagged(CellTag::Number, &value, sizeof value); }
+        void text(std::string_view value)
+        {
+            if (value.size() > 255) {
+                longText(value);
+                return;
+            }
+            char* at = out_.room(2 + value.size());
+            at[0] = static_cast<char>(CellTag::ShortText);
+            at[1] = static_cast<char>(value.size());
+            std::memcpy(at + 2, value.data(), value.size());
+            out_.wrote(2 + value.size());
+        }
         void cell(const Cell& cell);
         // Ends a row: everything up to here may be decoded.
         void endRow() { out_.publish(); }
 
     private:
         Buffer& out_;
+        void tagged(CellTag tag, const void* value, size_t size)
+        {
+            char* at = out_.room(1 + size);
+            at[0] = static_cast<char>(tag);
+            std::memcpy(at + 1, value, size);
+            out_.wrote(1 + size);
+        }
+        void longText(std::string_view value);
     };
 
     // Turns a grid back into a sheet, also piece by piece while the grid is being written.

@@ -106,6 +106,10 @@ public:
 
     const void* handle() const { return handle_; }
 
+    // Leaves the workbook's memory to the end of the process that reads it, which returns it
+    // at once, where closing would free FreeXL's cells one by one.
+    void abandon() { handle_ = nullptr; }
+
 private:
     const void* handle_ = nullptr;
     void close()
@@ -138,7 +142,7 @@ Cell dateCell(const char* text, NumberFormat format, bool date1904)
 void writeCell(SheetTransfer::GridWriter& out, const FreeXL_CellValue& value, bool date1904)
 {
     switch (value.type) {
-    case FREEXL_CELL_INT: out.number(value.value.int_value); return;
+    case FREEXL_CELL_INT: out.integer(value.value.int_value); return;
     case FREEXL_CELL_DOUBLE: out.cell(Cell::number(value.value.double_value)); return;
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
@@ -193,6 +197,7 @@ void readSheetGrid(SheetTransfer::Buffer& answer, const std::filesystem::path& f
         }
         out.endRow();
     }
+    workbook.abandon();  // this runs in the child process, which ends as soon as the answer is written
 }
 
 // Runs the work in the child, its answer or the WorkbookError it threw written for the parent.

@@ -78,3 +78,24 @@ TEST(SheetTransfer, RefusesAnAnswerThatMakesNoSenseOrHoldsTooMuch)
     SheetTransfer::Buffer full(small, sizeof small);
     EXPECT_THROW(SheetTransfer::GridWriter(full, "a sheet name longer than the buffer", 1, 1), WorkbookError);
 }
+
+TEST(SheetTransfer, CarriesIntegersAndTextsOfEveryLengthInTheirCompactForms)
+{
+    std::string memory(4096, '\0');
+    SheetTransfer::Buffer buffer(memory.data(), memory.size());
+    SheetTransfer::GridWriter out(buffer, "Sheet1", 2, 4);
+    for (const char* heading : {"a", "b", "c", "d"})
+        out.text(heading);
+    std::string longest(255, 'x'), longer(256, 'y');
+    out.integer(-2147483647 - 1);
+    out.text(longest);
+    out.text(longer);
+    out.text("");
+    Sheet sheet = SheetTransfer::decodeSheet(buffer.bytes(), {});
+    ASSERT_EQ(sheet.rows.size(), 1u);
+    EXPECT_EQ(sheet.rows[0], Row({Cell::number(-2147483648.0), Cell::text(longest), Cell::text(longer), Cell::text("")}));
+
+    // An answer that ends inside a cell.
+    std::string cut(buffer.bytes().substr(0, buffer.size() - 1));
+    EXPECT_THROW(SheetTransfer::decodeSheet(cut, {}), WorkbookError);
+}
