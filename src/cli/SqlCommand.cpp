@@ -1,6 +1,7 @@
 // pensora-cli sql: runs statements on a savings-bank server as the operator's query tool would.
 #include "app/ServerConnection.h"
 #include "cli/Command.h"
+#include "cli/CsvField.h"
 #include "cli/PasswordPrompt.h"
 #include "sql/SqlError.h"
 
@@ -89,28 +90,15 @@ void printTable(sql::ResultSet& rows)
     std::cout << "\n(" << cells.size() << (cells.size() == 1 ? " row" : " rows") << " affected)\n";
 }
 
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
 void printCsv(sql::ResultSet& rows)
 {
     const auto& columns = rows.columns();
     for (size_t i = 0; i < columns.size(); ++i)
-        std::cout << (i ? "," : "") << csvField(columns[i].name);
+        std::cout << (i ? "," : "") << cli::csvField(columns[i].name);
     std::cout << "\r\n";
     for (; !rows.atEnd(); rows.next()) {
         for (size_t i = 0; i < columns.size(); ++i)
-            std::cout << (i ? "," : "") << (rows.value(i).isNull() ? std::string() : csvField(cellText(rows.value(i))));
+            std::cout << (i ? "," : "") << (rows.value(i).isNull() ? std::string() : cli::csvField(cellText(rows.value(i))));
         std::cout << "\r\n";
     }
 }
