@@ -4,6 +4,7 @@
 #include "cli/CsvField.h"
 #include "cli/PasswordPrompt.h"
 #include "sql/SqlError.h"
+#include "sql/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,7 +51,7 @@ std::string cellText(const sql::Value& value)
 
 size_t displayWidth(const std::string& text)
 {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return sql::utf8Length(text);
 }
 
 std::string padded(const std::string& text, size_t width, bool right)

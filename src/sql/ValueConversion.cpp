@@ -1,5 +1,6 @@
 #include "sql/ValueConversion.h"
 
+#include "sql/Utf8.h"
 #include "sql/Value.h"
 
 #include <cerrno>
@@ -52,27 +53,6 @@ Result ownedTextResult(std::string text)
     result.owned = std::move(text);
     result.ownsText = true;
     return result;
-}
-
-size_t characterCount(std::string_view text)
-{
-    size_t count = 0;
-    for (unsigned char c : text)
-        count += (c & 0xC0) != 0x80;
-    return count;
-}
-
-size_t byteOffsetOfCharacter(std::string_view text, size_t characters)
-{
-    size_t seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (seen == characters)
-                return i;
-            ++seen;
-        }
-    }
-    return text.size();
 }
 
 std::string_view trimBlanks(std::string_view text)
@@ -186,11 +166,11 @@ Result ValueConversion::toText(const Input& input, int length, bool fixed)
     };
     if (length < 0 || (!fixed && text.size() <= static_cast<size_t>(length)))
         return keep(text);
-    size_t characters = characterCount(text);
+    size_t characters = utf8Length(text);
     size_t width = static_cast<size_t>(length);
     if (characters > width) {
         // Blanks beyond the width are cut silently; anything else is refused.
-        size_t cut = byteOffsetOfCharacter(text, width);
+        size_t cut = utf8Offset(text, width);
         if (text.find_first_not_of(' ', cut) != std::string_view::npos)
             return failure("String or binary data would be truncated.");
         return keep(text.substr(0, cut));
