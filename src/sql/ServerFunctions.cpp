@@ -39,16 +39,6 @@ std::string_view valueText(sqlite3_value* value)
             static_cast<size_t>(bytes)};
 }
 
-std::string_view trimBlanks(std::string_view text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 void resultError(sqlite3_context* context, const std::string& message)
 {
     sqlite3_result_error(context, message.c_str(), static_cast<int>(message.size()));
@@ -240,7 +230,7 @@ void getDateFunction(sqlite3_context* context, int, sqlite3_value**)
 
 bool isNumericText(std::string_view text)
 {
-    text = trimBlanks(text);
+    text = trimmedView(text);
     if (text.empty())
         return false;
     std::string copy(text);

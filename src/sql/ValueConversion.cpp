@@ -55,16 +55,6 @@ Result ownedTextResult(std::string text)
     return result;
 }
 
-std::string_view trimBlanks(std::string_view text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool fitsIntegerType(long long value, int bits)
 {
     switch (bits) {
@@ -92,7 +82,7 @@ std::optional<double> numberOf(const ValueConversion::Input& input)
         return static_cast<double>(input.integer);
     if (input.kind == Kind::Real)
         return input.real;
-    std::string_view text = trimBlanks(input.text);
+    std::string_view text = trimmedView(input.text);
     if (text.empty())
         return 0.0;
     if (!isNumericText(text))
@@ -197,7 +187,7 @@ Result ValueConversion::toInteger(const Input& input, int bits, std::string_view
         break;
     }
     case Kind::Text: {
-        std::string_view text = trimBlanks(input.text);
+        std::string_view text = trimmedView(input.text);
         if (text.empty())
             return integerResult(0);
         size_t start = (text[0] == '+' || text[0] == '-') ? 1 : 0;
@@ -249,7 +239,7 @@ Result ValueConversion::toBit(const Input& input)
     if (input.kind == Kind::Null)
         return {};
     if (input.kind == Kind::Text) {
-        std::string text(trimBlanks(input.text));
+        std::string text(trimmedView(input.text));
         for (auto& c : text)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         if (text == "true")
@@ -272,7 +262,7 @@ Result ValueConversion::toDateTime(const Input& input, int style)
         return ownedTextResult(dateFromDayNumber(input.kind == Kind::Integer ? static_cast<double>(input.integer)
                                                                              : input.real)
                                    .iso());
-    std::string_view text = trimBlanks(input.text);
+    std::string_view text = trimmedView(input.text);
     if (isStoredForm(text))
         return textResult(text);
     if (text.empty())
