@@ -1,6 +1,7 @@
 #include "app/OfficeCodeList.h"
 
 #include "sql/SqlText.h"
+#include "sql/Utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -34,20 +35,6 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Windows-1252, the code page such lists were saved in on the post-office workstations. The five
 // bytes it leaves undefined map to the control characters of the same number, as Windows does.
 std::string fromWindows1252(std::string_view text)
@@ -61,7 +48,7 @@ std::string fromWindows1252(std::string_view text)
     out.reserve(text.size() + text.size() / 8);
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);
-        appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : char32_t{byte});
+        sql::appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : char32_t{byte});
     }
     return out;
 }

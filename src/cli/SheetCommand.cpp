@@ -1,5 +1,6 @@
 // pensora-cli sheet: shows a sheet's cells as the program reads them, one row a line.
 #include "cli/Command.h"
+#include "cli/CsvField.h"
 #include "workbook/WorkbookReader.h"
 
 #include <iostream>
@@ -8,25 +9,12 @@ using namespace pensora;
 
 namespace {
 
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
 std::string shown(const workbook::Cell& cell, bool csv, bool types)
 {
     std::string text = cell.toText();
     if (types && !cell.isEmpty())
         text = std::string(workbook::typeName(cell.type())) + ":" + text;
-    return csv ? csvField(text) : text;
+    return csv ? cli::csvField(text) : text;
 }
 
 void printLine(const std::vector<std::string>& fields, bool csv)
@@ -55,7 +43,7 @@ int runSheet(cli::Arguments& arguments)
     auto sheet = reader.readSheet(files[0], sheetName);
     std::vector<std::string> fields;
     for (const auto& heading : sheet.headings)
-        fields.push_back(csv ? csvField(heading) : heading);
+        fields.push_back(csv ? cli::csvField(heading) : heading);
     printLine(fields, csv);
     for (const auto& row : sheet.rows) {
         fields.clear();

@@ -1,8 +1,10 @@
 // pensora-cli sql: runs statements on a savings-bank server as the operator's query tool would.
 #include "app/ServerConnection.h"
 #include "cli/Command.h"
+#include "cli/CsvField.h"
 #include "cli/PasswordPrompt.h"
 #include "sql/SqlError.h"
+#include "sql/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,7 +51,7 @@ std::string cellText(const sql::Value& value)
 
 size_t displayWidth(const std::string& text)
 {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return sql::utf8Length(text);
 }
 
 std::string padded(const std::string& text, size_t width, bool right)
@@ -89,28 +91,15 @@ void printTable(sql::ResultSet& rows)
     std::cout << "\n(" << cells.size() << (cells.size() == 1 ? " row" : " rows") << " affected)\n";
 }
 
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
-}
-
 void printCsv(sql::ResultSet& rows)
 {
     const auto& columns = rows.columns();
     for (size_t i = 0; i < columns.size(); ++i)
-        std::cout << (i ? "," : "") << csvField(columns[i].name);
+        std::cout << (i ? "," : "") << cli::csvField(columns[i].name);
     std::cout << "\r\n";
     for (; !rows.atEnd(); rows.next()) {
         for (size_t i = 0; i < columns.size(); ++i)
-            std::cout << (i ? "," : "") << (rows.value(i).isNull() ? std::string() : csvField(cellText(rows.value(i))));
+            std::cout << (i ? "," : "") << (rows.value(i).isNull() ? std::string() : cli::csvField(cellText(rows.value(i))));
         std::cout << "\r\n";
     }
 }

@@ -55,6 +55,7 @@ ServerDet::ServerDet(WindowContext& context, QWidget* parent)
     connect(ui_->CmdMM, &QPushButton::clicked, this, &ServerDet::connectClicked);
     connect(ui_->scmd, &QPushButton::clicked, this, &ServerDet::saveClicked);
     connect(ui_->ccmd, &QPushButton::clicked, this, &ServerDet::exitClicked);
+    details_.onEntriesAccepted = [this] { entriesAccepted(); };
     load();
 }
 
@@ -78,15 +79,18 @@ void ServerDet::load()
     ui_->ccmd->setEnabled(false);
 }
 
+// Both buttons, once the boxes are filled: Exit becomes possible and Save waits for the work.
+void ServerDet::entriesAccepted()
+{
+    ui_->ccmd->setEnabled(true);
+    ui_->scmd->setEnabled(false);
+    setStatus("Processing Please wait......");
+    ui_->Label5->repaint();
+}
+
 void ServerDet::connectClicked()
 {
     Hourglass busy;
-    details_.onEntriesAccepted = [this] {
-        ui_->ccmd->setEnabled(true);
-        ui_->scmd->setEnabled(false);
-        setStatus("Processing Please wait......");
-        ui_->Label5->repaint();
-    };
     switch (details_.connect(text(ui_->TxtMMS), text(ui_->TxtMMP))) {
     case app::ServerDetails::ConnectResult::MissingServerName:
         ui_->TxtMMS->setFocus();
@@ -115,12 +119,6 @@ void ServerDet::saveClicked()
     setStatus("Processing please wait...");
     ui_->ccmd->setEnabled(false);
     Hourglass busy;
-    details_.onEntriesAccepted = [this] {
-        ui_->ccmd->setEnabled(true);
-        ui_->scmd->setEnabled(false);
-        setStatus("Processing Please wait......");
-        ui_->Label5->repaint();
-    };
     switch (details_.save(text(ui_->TxtMMS), text(ui_->TxtMMP))) {
     case app::ServerDetails::SaveResult::MissingServerName:
         ui_->TxtMMS->setFocus();

@@ -29,6 +29,7 @@ private:
     app::ServerDetails details_;
 
     void load();
+    void entriesAccepted();
     void connectClicked();
     void saveClicked();
     void exitClicked();

@@ -1,41 +1,16 @@
 #include "mapping/ListEntry.h"
 
+#include "sql/Utf8.h"
 #include "sql/Value.h"
 
 namespace pensora::mapping::ListEntry {
 
-namespace {
-
-bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The byte offset of a character position; the text's size past its last character.
-size_t byteOffset(std::string_view text, size_t characters)
-{
-    size_t offset = 0;
-    while (offset < text.size() && characters > 0) {
-        ++offset;
-        while (offset < text.size() && continuationByte(text[offset]))
-            ++offset;
-        --characters;
-    }
-    return offset;
-}
-
-}  // namespace
-
-size_t length(std::string_view text)
-{
-    size_t count = 0;
-    for (char c : text)
-        if (!continuationByte(c))
-            ++count;
-    return count;
-}
+size_t length(std::string_view text) { return sql::utf8Length(text); }
 
 std::string mid(std::string_view text, size_t start, size_t count)
 {
-    size_t from = byteOffset(text, start);
-    size_t to = from + byteOffset(text.substr(from), count);
+    size_t from = sql::utf8Offset(text, start);
+    size_t to = from + sql::utf8Offset(text.substr(from), count);
     return std::string(text.substr(from, to - from));
 }
 

@@ -2,6 +2,7 @@
 
 #include "sql/SqlError.h"
 #include "sql/SqlText.h"
+#include "sql/Utf8.h"
 #include "sql/Value.h"
 #include "workbook/WorkbookReader.h"
 
@@ -53,11 +54,7 @@ std::string insertPrefix()
 size_t serverLength(const std::string& text)
 {
     size_t end = text.find_last_not_of(' ');
-    size_t characters = 0;
-    for (size_t i = 0; end != std::string::npos && i <= end; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-            ++characters;
-    return characters;
+    return end == std::string::npos ? 0 : sql::utf8Length(std::string_view(text).substr(0, end + 1));
 }
 
 // The load statement's filter: "district is null or district <> '' or LEN(gender)<= 10 or

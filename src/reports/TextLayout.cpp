@@ -1,37 +1,17 @@
 #include "reports/TextLayout.h"
 
+#include "sql/Utf8.h"
 #include "sql/Value.h"
 
 #include <cstdio>
 
 namespace pensora::reports {
 
-namespace {
-
-bool continuesCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
-}  // namespace
-
-std::size_t TextLayout::length(std::string_view text)
-{
-    std::size_t count = 0;
-    for (char byte : text)
-        if (!continuesCharacter(byte))
-            ++count;
-    return count;
-}
+std::size_t TextLayout::length(std::string_view text) { return sql::utf8Length(text); }
 
 std::string TextLayout::cut(std::string_view text, std::size_t width)
 {
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (continuesCharacter(text[i]))
-            continue;
-        if (characters == width)
-            return std::string(text.substr(0, i));
-        ++characters;
-    }
-    return std::string(text);
+    return std::string(text.substr(0, sql::utf8Offset(text, width)));
 }
 
 std::string TextLayout::left(std::string_view text, std::size_t width)

@@ -1,6 +1,7 @@
 #include "sql/OdbcConnection.h"
 
 #include "sql/SqlError.h"
+#include "sql/Utf8.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -15,25 +16,6 @@ namespace pensora::sql {
 static_assert(sizeof(SQLWCHAR) == 2, "unixODBC's wide characters are UTF-16 code units");
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 std::string fromUtf16(const SQLWCHAR* text, size_t length)
 {

@@ -1,6 +1,7 @@
 #include "sql/ServerFunctions.h"
 
 #include "sql/ColumnType.h"
+#include "sql/Utf8.h"
 #include "sql/Value.h"
 #include "sql/ValueConversion.h"
 
@@ -30,44 +31,12 @@ size_t lengthWithoutTrailingBlanks(const unsigned char* text, size_t bytes)
     return bytes;
 }
 
-size_t characterCount(std::string_view text)
-{
-    size_t count = 0;
-    for (unsigned char c : text)
-        count += (c & 0xC0) != 0x80;
-    return count;
-}
-
-// Byte offset of the character at index `characters`, or text.size() when the text is shorter.
-size_t byteOffsetOfCharacter(std::string_view text, size_t characters)
-{
-    size_t seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (seen == characters)
-                return i;
-            ++seen;
-        }
-    }
-    return text.size();
-}
-
 std::string_view valueText(sqlite3_value* value)
 {
     const unsigned char* text = sqlite3_value_text(value);
     int bytes = sqlite3_value_bytes(value);
     return {reinterpret_cast<const char*>(text ? text : reinterpret_cast<const unsigned char*>("")),
             static_cast<size_t>(bytes)};
-}
-
-std::string_view trimBlanks(std::string_view text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 void resultError(sqlite3_context* context, const std::string& message)
@@ -231,7 +200,7 @@ void lenFunction(sqlite3_context* context, int, sqlite3_value** argv)
     std::string_view text = valueText(argv[0]);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
-    sqlite3_result_int64(context, static_cast<sqlite3_int64>(characterCount(text)));
+    sqlite3_result_int64(context, static_cast<sqlite3_int64>(utf8Length(text)));
 }
 
 void serverPropertyFunction(sqlite3_context* context, int, sqlite3_value** argv)
@@ -261,7 +230,7 @@ void getDateFunction(sqlite3_context* context, int, sqlite3_value**)
 
 bool isNumericText(std::string_view text)
 {
-    text = trimBlanks(text);
+    text = trimmedView(text);
     if (text.empty())
         return false;
     std::string copy(text);
@@ -406,9 +375,9 @@ void convertFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
                 text = formatDate(*moment, style);
         // CONVERT to a shorter text cuts silently.
         if (type->length() >= 0)
-            text.resize(std::min(text.size(), byteOffsetOfCharacter(text, static_cast<size_t>(type->length()))));
-        if (type->fixedWidth() && characterCount(text) < static_cast<size_t>(type->length()))
-            text.append(static_cast<size_t>(type->length()) - characterCount(text), ' ');
+            text.resize(std::min(text.size(), utf8Offset(text, static_cast<size_t>(type->length()))));
+        if (type->fixedWidth() && utf8Length(text) < static_cast<size_t>(type->length()))
+            text.append(static_cast<size_t>(type->length()) - utf8Length(text), ' ');
         return resultText(context, text);
     }
     if (type->kind() == ColumnType::Kind::DateTime)

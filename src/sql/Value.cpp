@@ -161,14 +161,16 @@ std::string shortestDecimal(double value)
     return std::string(buffer, result.ptr);
 }
 
-std::string trimmed(std::string_view text)
+std::string_view trimmedView(std::string_view text)
 {
     size_t begin = text.find_first_not_of(" \t\r\n");
     if (begin == std::string_view::npos)
         return {};
     size_t end = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(begin, end - begin + 1));
+    return text.substr(begin, end - begin + 1);
 }
+
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
 
 std::string Value::toText() const
 {

@@ -70,6 +70,8 @@ private:
 // The shortest text that reads back as exactly the same double ("0.1", "123456789", "1e+20").
 std::string shortestDecimal(double value);
 
+// The text without leading and trailing blanks, tabs and line breaks.
+std::string_view trimmedView(std::string_view text);
 std::string trimmed(std::string_view text);
 
 }  // namespace pensora::sql

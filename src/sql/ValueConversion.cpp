@@ -1,5 +1,6 @@
 #include "sql/ValueConversion.h"
 
+#include "sql/Utf8.h"
 #include "sql/Value.h"
 
 #include <cerrno>
@@ -54,37 +55,6 @@ Result ownedTextResult(std::string text)
     return result;
 }
 
-size_t characterCount(std::string_view text)
-{
-    size_t count = 0;
-    for (unsigned char c : text)
-        count += (c & 0xC0) != 0x80;
-    return count;
-}
-
-size_t byteOffsetOfCharacter(std::string_view text, size_t characters)
-{
-    size_t seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (seen == characters)
-                return i;
-            ++seen;
-        }
-    }
-    return text.size();
-}
-
-std::string_view trimBlanks(std::string_view text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool fitsIntegerType(long long value, int bits)
 {
     switch (bits) {
@@ -112,7 +82,7 @@ std::optional<double> numberOf(const ValueConversion::Input& input)
         return static_cast<double>(input.integer);
     if (input.kind == Kind::Real)
         return input.real;
-    std::string_view text = trimBlanks(input.text);
+    std::string_view text = trimmedView(input.text);
     if (text.empty())
         return 0.0;
     if (!isNumericText(text))
@@ -186,11 +156,11 @@ Result ValueConversion::toText(const Input& input, int length, bool fixed)
     };
     if (length < 0 || (!fixed && text.size() <= static_cast<size_t>(length)))
         return keep(text);
-    size_t characters = characterCount(text);
+    size_t characters = utf8Length(text);
     size_t width = static_cast<size_t>(length);
     if (characters > width) {
         // Blanks beyond the width are cut silently; anything else is refused.
-        size_t cut = byteOffsetOfCharacter(text, width);
+        size_t cut = utf8Offset(text, width);
         if (text.find_first_not_of(' ', cut) != std::string_view::npos)
             return failure("String or binary data would be truncated.");
         return keep(text.substr(0, cut));
@@ -217,7 +187,7 @@ Result ValueConversion::toInteger(const Input& input, int bits, std::string_view
         break;
     }
     case Kind::Text: {
-        std::string_view text = trimBlanks(input.text);
+        std::string_view text = trimmedView(input.text);
         if (text.empty())
             return integerResult(0);
         size_t start = (text[0] == '+' || text[0] == '-') ? 1 : 0;
@@ -269,7 +239,7 @@ Result ValueConversion::toBit(const Input& input)
     if (input.kind == Kind::Null)
         return {};
     if (input.kind == Kind::Text) {
-        std::string text(trimBlanks(input.text));
+        std::string text(trimmedView(input.text));
         for (auto& c : text)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
         if (text == "true")
@@ -292,7 +262,7 @@ Result ValueConversion::toDateTime(const Input& input, int style)
         return ownedTextResult(dateFromDayNumber(input.kind == Kind::Integer ? static_cast<double>(input.integer)
                                                                              : input.real)
                                    .iso());
-    std::string_view text = trimBlanks(input.text);
+    std::string_view text = trimmedView(input.text);
     if (isStoredForm(text))
         return textResult(text);
     if (text.empty())

@@ -1,5 +1,6 @@
 #include "store/BankDetails.h"
 
+#include "sql/Utf8.h"
 #include "sql/Value.h"
 
 #include <array>
@@ -21,16 +22,6 @@ const std::array<FieldRule, 4> fieldRules = {{
     {&BankDetails::nodalSolid, SolidField, "Nodel office SOLID", 8},
     {&BankDetails::nodalOffice, NodalOfficeField, "Nodal Office Name", 50},
 }};
-
-// The settings store counts characters, not bytes.
-std::size_t characters(const std::string& text)
-{
-    std::size_t count = 0;
-    for (unsigned char byte : text)
-        if ((byte & 0xC0) != 0x80)
-            ++count;
-    return count;
-}
 
 }  // namespace
 
@@ -56,7 +47,7 @@ BankDetails BankDetails::trimmed() const
 std::optional<std::string> BankDetails::tooLong() const
 {
     for (const FieldRule& rule : fieldRules) {
-        std::size_t length = characters(this->*rule.member);
+        std::size_t length = sql::utf8Length(this->*rule.member);
         if (length > rule.width)
             return std::string(rule.name) + " may hold at most " + std::to_string(rule.width) +
                    " characters; the entry has " + std::to_string(length) + ".";

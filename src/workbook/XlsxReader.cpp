@@ -1,5 +1,6 @@
 #include "workbook/XlsxReader.h"
 
+#include "sql/Utf8.h"
 #include "workbook/ExcelDate.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/WorkbookError.h"
@@ -107,16 +108,7 @@ std::string unescapeText(std::string_view text)
             unsigned code = 0;
             auto result = std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
             if (result.ec == std::errc() && result.ptr == text.data() + i + 6) {
-                if (code < 0x80) {
-                    out += static_cast<char>(code);
-                } else if (code < 0x800) {
-                    out += static_cast<char>(0xC0 | (code >> 6));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    out += static_cast<char>(0xE0 | (code >> 12));
-                    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (code & 0x3F));
-                }
+                sql::appendUtf8(out, code);
                 i += 6;
                 continue;
             }

@@ -1,4 +1,5 @@
 #include "sql/SqlText.h"
+#include "sql/Utf8.h"
 #include "sql/Value.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,21 @@ TEST(SqlText, QuotesAndIdentifiers)
     EXPECT_FALSE(isPlainIdentifier(""));
     EXPECT_EQ(databaseName(" so1 "), "so1");
     EXPECT_THROW(databaseName("so1]"), std::invalid_argument);
+}
+
+TEST(Utf8, EncodesEveryPlaneAndReplacesWhatUtf8CannotCarry)
+{
+    struct Case {
+        char32_t code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {U'A', "A"}, {0xE9, "\xC3\xA9"}, {0x20AC, "\xE2\x82\xAC"}, {0x1F600, "\xF0\x9F\x98\x80"},
+        {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        appendUtf8(out, c.code);
+        EXPECT_EQ(out, c.expected) << static_cast<unsigned>(c.code);
+    }
 }
