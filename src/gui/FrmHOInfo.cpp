@@ -1,13 +1,11 @@
 #include "gui/FrmHOInfo.h"
 
 #include "app/StartupSequence.h"
-#include "gui/EnterKey.h"
+#include "gui/MatchingControls.h"
 #include "gui/ProgramEnd.h"
 #include "mapping/HoMatching.h"
 #include "ui_FrmHOInfo.h"
 
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QLineEdit>
 
 namespace pensora::gui {
@@ -24,13 +22,7 @@ FrmHOInfo::FrmHOInfo(WindowContext& context, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FrmHOInfo>()), context_(context)
 {
     ui_->setupUi(this);
-    // The entries are fixed-width columns: they line up only in a monospaced font.
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    ui_->cc3->setFont(fixed);
-    ui_->TxtSan->setFont(fixed);
-    ui_->TxtSan->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(46, 'M')));
-    EnterKey::onPress(ui_->cc3, [this] { lookUp(); });
-    EnterKey::onPress(ui_->cc3->lineEdit(), [this] { lookUp(); });
+    MatchingControls::prepare(ui_->cc3, ui_->TxtSan, [this] { lookUp(); });
     connect(ui_->cd1, &QPushButton::clicked, this, &FrmHOInfo::okClicked);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &FrmHOInfo::exitClicked);
     load();
