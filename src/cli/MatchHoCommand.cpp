@@ -1,6 +1,7 @@
 // pensora-cli match-ho: HO code matching without its window.
 #include "app/ServerConnection.h"
 #include "cli/Command.h"
+#include "cli/ConfirmEntry.h"
 #include "cli/TerminalOperator.h"
 #include "mapping/HoMatching.h"
 #include "mapping/ListEntry.h"
@@ -42,12 +43,8 @@ int runMatchHo(cli::Arguments& arguments)
     mapping::HoMatching matching(server, person, *settings);
 
     std::string entry = chosenEntry(matching.entries(), code);
-    auto found = matching.lookup(entry);
-    if (found.outcome != mapping::Lookup::Outcome::Found)
-        return 1;
-    std::cout << "KIVO Data:    " << entry << "\nFundara Post: " << found.registerText << "\n";
-    if (!matching.confirm(entry, found.registerText))
-        return 3;
+    if (int result = cli::confirmEntry(matching, entry); result != 0)
+        return result;
     std::cout << "Head office " << mapping::ListEntry::officeName(entry) << " confirmed under "
               << mapping::ListEntry::fundaraCode(entry) << ". Next: pensora-cli match-so --all\n";
     return 0;

@@ -1,6 +1,7 @@
 // pensora-cli match-so: SO code matching without its window.
 #include "app/ServerConnection.h"
 #include "cli/Command.h"
+#include "cli/ConfirmEntry.h"
 #include "cli/TerminalOperator.h"
 #include "mapping/ListEntry.h"
 #include "mapping/SoMatching.h"
@@ -23,12 +24,8 @@ std::string openEntry(const std::vector<std::string>& entries, const std::string
 int confirmOne(mapping::SoMatching& matching, const std::string& hoName, const std::string& code)
 {
     std::string entry = openEntry(matching.entries(hoName), code);
-    auto found = matching.lookup(entry);
-    if (found.outcome != mapping::Lookup::Outcome::Found)
-        return 1;
-    std::cout << "KIVO Data:    " << entry << "\nFundara Post: " << found.registerText << "\n";
-    if (!matching.confirm(entry, found.registerText))
-        return 3;
+    if (int result = cli::confirmEntry(matching, entry); result != 0)
+        return result;
     std::cout << "Confirmed " << mapping::ListEntry::officeName(entry) << " under " << code << "\n";
     return 0;
 }

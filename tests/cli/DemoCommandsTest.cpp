@@ -1,53 +1,22 @@
 // pensora-cli demo-data and sql, run as a person runs them: the built program in a shell.
 #include "store/SettingsStore.h"
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sys/wait.h>
-
 using namespace pensora;
 
 namespace {
-
-std::filesystem::path cliProgram()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/pensora-cli";
-}
-
-std::string shellQuoted(const std::string& word)
-{
-    std::string out = "'";
-    for (char c : word)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct CommandRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 class DemoCommands : public ::testing::Test {
 protected:
     test::TempDir dir;
     std::filesystem::path home = dir.file("home");
 
-    CommandRun run(const std::vector<std::string>& words, const std::string& environment = {})
+    test::CliRun run(const std::vector<std::string>& words, const std::string& environment = {})
     {
-        std::string command = environment + " " + shellQuoted(cliProgram().string());
-        for (const auto& word : words)
-            command += " " + shellQuoted(word);
-        command += " >" + shellQuoted(dir.file("out.txt").string()) + " 2>" + shellQuoted(dir.file("err.txt").string()) +
-                   " </dev/null";
-        int status = std::system(command.c_str());
-        CommandRun result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = test::readFile(dir.file("out.txt"));
-        result.err = test::readFile(dir.file("err.txt"));
-        return result;
+        return test::runCli(dir, words, environment);
     }
 
     void makeDemo()
@@ -112,7 +81,7 @@ TEST_F(DemoCommands, TheTraceHoldsTheStatementsAsSent)
     auto trace = dir.file("trace.txt");
     const std::string first = "select  poname from post.dcl.poinfo where poname like 'D''%'";
     const std::string second = "SELECT count(*) FROM [post].[dcl].[indexreg]";
-    auto ran = run({"sql", "--home", home.string(), first, second}, "PENSORA_SQL_TRACE=" + shellQuoted(trace.string()));
+    auto ran = run({"sql", "--home", home.string(), first, second}, "PENSORA_SQL_TRACE=" + test::shellQuoted(trace.string()));
     ASSERT_EQ(ran.exitCode, 0) << ran.err;
     EXPECT_EQ(test::readFile(trace), first + "\n" + second + "\n");
 }

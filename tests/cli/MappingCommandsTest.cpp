@@ -1,25 +1,14 @@
 // pensora-cli import-codes, match-ho, match-so and report mapping, run as a script runs them.
+#include "support/CliRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <sys/wait.h>
+#include <algorithm>
 
 using namespace pensora;
 
 namespace {
-
-std::filesystem::path cliProgram()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/pensora-cli";
-}
-
-struct CommandRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 class MappingCommands : public ::testing::Test {
 protected:
@@ -27,17 +16,14 @@ protected:
     std::filesystem::path home = dir.file("home");
 
     // Runs a command on the demo folder with no terminal to ask on.
-    CommandRun run(const std::string& words)
+    test::CliRun run(const std::string& words)
     {
-        std::string command = "PENSORA_SA_PASSWORD=demo '" + cliProgram().string() + "' " + words + " --home '" +
-                              home.string() + "' >'" + dir.file("out.txt").string() + "' 2>'" +
-                              dir.file("err.txt").string() + "' </dev/null";
-        int status = std::system(command.c_str());
-        CommandRun result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = test::readFile(dir.file("out.txt"));
-        result.err = test::readFile(dir.file("err.txt"));
-        return result;
+        std::vector<std::string> split{"--home", home.string()};
+        for (size_t start = 0, end; start < words.size(); start = end + 1) {
+            end = std::min(words.find(' ', start), words.size());
+            split.insert(split.end() - 2, words.substr(start, end - start));
+        }
+        return test::runCli(dir, split, "PENSORA_SA_PASSWORD=demo");
     }
 
     static bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

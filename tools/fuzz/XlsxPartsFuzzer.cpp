@@ -2,8 +2,7 @@
 // checksums before any XML is parsed; this target packs the input into a sound package instead,
 // so that the workbook, styles, shared strings and sheet parsing meet the damage. The input is
 // the four parts separated by NUL bytes: sheet, shared strings, styles, workbook.
-#include "workbook/WorkbookError.h"
-#include "workbook/XlsxReader.h"
+#include "ReadEverySheet.h"
 
 #include <zip.h>
 
@@ -79,14 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadLimits limits;
     limits.maxPartBytes = 16 << 20;
     limits.maxCells = 2'000'000;
-    try {
-        for (const auto& name : XlsxReader::sheetNames(bytes, limits)) {
-            Sheet sheet = XlsxReader::read(bytes, name, limits);
-            for (const auto& row : sheet.rows)
-                for (const auto& cell : row.cells())
-                    (void)cell.toText();
-        }
-    } catch (const WorkbookError&) {
-    }
+    readEverySheet(bytes, limits);
     return 0;
 }

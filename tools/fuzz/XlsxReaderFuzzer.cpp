@@ -1,6 +1,5 @@
 // libFuzzer target: any bytes as an .xlsx package.
-#include "workbook/WorkbookError.h"
-#include "workbook/XlsxReader.h"
+#include "ReadEverySheet.h"
 
 #include <cstdint>
 #include <string_view>
@@ -14,14 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.maxPackageBytes = 32 << 20;
     limits.maxCells = 2'000'000;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    try {
-        for (const auto& name : XlsxReader::sheetNames(bytes, limits)) {
-            Sheet sheet = XlsxReader::read(bytes, name, limits);
-            for (const auto& row : sheet.rows)
-                for (const auto& cell : row.cells())
-                    (void)cell.toText();
-        }
-    } catch (const WorkbookError&) {
-    }
+    readEverySheet(bytes, limits);
     return 0;
 }
