@@ -1,5 +1,6 @@
 #include "sql/EmbeddedServer.h"
 
+#include "sql/EmbeddedAppLocks.h"
 #include "sql/EmbeddedResultSet.h"
 #include "sql/ServerCatalogue.h"
 #include "sql/ServerFunctions.h"
@@ -68,6 +69,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::open(const std::filesystem::path
     }
     server->catalogue_ = std::make_unique<ServerCatalogue>(*server->sqlite_);
     server->rewriter_ = std::make_unique<StatementRewriter>(*server->catalogue_);
+    server->appLocks_ = std::make_unique<EmbeddedAppLocks>(file);
     sqlite3_stmt* version = nullptr;
     sqlite3_prepare_v3(server->sqlite_->get(), "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &version,
                        nullptr);
@@ -125,6 +127,12 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
         tokens = SqlTokenizer::tokenize(text);
     } catch (const SqlError& error) {
         throw SqlError(error.message(), std::string(text));
+    }
+    // Application locks live beside the SQLite file, outside any transaction.
+    if (auto locked = appLocks_->run(tokens, text)) {
+        Outcome outcome;
+        outcome.result = std::move(*locked);
+        return outcome;
     }
     auto ranges = statementRanges(tokens);
     noticeOtherConnections();

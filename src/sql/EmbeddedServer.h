@@ -16,6 +16,7 @@ namespace pensora::sql {
 
 class SqliteHandle;
 class ServerCatalogue;
+class EmbeddedAppLocks;
 class StatementRewriter;
 struct StatementPlan;
 
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<SqliteHandle> sqlite_;
     std::unique_ptr<ServerCatalogue> catalogue_;
     std::unique_ptr<StatementRewriter> rewriter_;
+    std::unique_ptr<EmbeddedAppLocks> appLocks_;  // this session's sp_getapplock locks
     // Rewritten statements by their text, valid for one generation of the catalogue.
     std::unordered_map<std::string, std::shared_ptr<const StatementPlan>> cache_;
     unsigned long long cacheGeneration_ = 0;

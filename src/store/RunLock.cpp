@@ -1,0 +1,73 @@
+#include "store/RunLock.h"
+
+#include "app/Operator.h"
+#include "sql/AppLockStatements.h"
+#include "sql/Value.h"
+
+namespace pensora::store {
+
+namespace {
+
+// The holder's context information comes back padded with NUL bytes to the server's width.
+std::string beforeFirstNul(std::string text)
+{
+    if (auto nul = text.find('\0'); nul != std::string::npos)
+        text.erase(nul);
+    return text;
+}
+
+}  // namespace
+
+RunLock::RunLock(sql::Connection& server, std::string_view run) : server_(&server)
+{
+    using namespace sql::AppLockStatements;
+    auto status = server.query(acquire(Resource));
+    auto granted = status->atEnd() ? std::nullopt : status->value(size_t{0}).toInteger();
+    status.reset();
+    if (granted == Granted || granted == GrantedAfterWait) {
+        try {
+            server.execute(describeSession(run));
+        } catch (...) {
+            server.execute(release(Resource));
+            throw;
+        }
+        return;
+    }
+    std::string workstation, holderRun;
+    auto holder = server.query(holders(Resource));
+    if (!holder->atEnd()) {
+        workstation = holder->value(size_t{0}).toTrimmedText();
+        holderRun = sql::trimmed(beforeFirstNul(holder->value(size_t{1}).toText()));
+    }
+    throw Busy(busyMessage(workstation, holderRun));
+}
+
+RunLock::~RunLock()
+{
+    if (server_ == nullptr)
+        return;
+    try {
+        server_->execute(sql::AppLockStatements::release(Resource));
+    } catch (...) {
+        // A connection that failed has taken its session, and the lock, with it.
+    }
+}
+
+std::optional<RunLock> RunLock::take(sql::Connection& server, std::string_view run, app::Operator& person)
+{
+    try {
+        return std::optional<RunLock>(RunLock(server, run));
+    } catch (const Busy& busy) {
+        person.inform(busy.what(), "Info Done");
+        return std::nullopt;
+    }
+}
+
+std::string RunLock::busyMessage(const std::string& workstation, const std::string& run)
+{
+    return "Another workstation is running " + (run.empty() ? std::string("a change of the working tables") : run) +
+           (workstation.empty() ? std::string() : " (workstation " + workstation + ")") +
+           "; try again when it has finished.";
+}
+
+}  // namespace pensora::store
