@@ -249,7 +249,7 @@ void SavingsBankGenerator::addNodalData(SavingsBank& bank)
     for (size_t i = 0; i < bank.offices.size(); ++i) {
         const Office& office = bank.offices[i];
         bool served = !(bank.offices.size() >= 3 && i + 1 == bank.offices.size());
-        bank.nodalOffices.push_back({office.code, office.name, std::to_string(10000 + town_->circle * 1000 + static_cast<int>(i) * 7),
+        bank.nodalOffices.push_back({office.code, office.name, std::to_string(40000000 + town_->circle * 10000 + static_cast<int>(i) * 7),
                                      served ? "Y" : "N"});
     }
     for (size_t i = 0; i < bank.offices.size(); ++i) {
@@ -258,7 +258,7 @@ void SavingsBankGenerator::addNodalData(SavingsBank& bank)
         for (const auto& account : office.accounts) {
             if (!account.ssp() || !account.live() || !random_.chance(2))
                 continue;
-            bank.finacleAccounts.push_back({account.acctno, sol + "SB" + account.acctno, "5" + random_.digits(10),
+            bank.finacleAccounts.push_back({account.acctno, sol + "SB" + account.acctno, "5" + random_.digits(9),
                                             random_.digits(9), "SBGEN", "SBBAS", sol, account.name});
         }
     }

@@ -1,0 +1,224 @@
+#include "nodal/NodalRun.h"
+
+#include "app/StartupSequence.h"
+#include "masterfile/BeneficiaryImport.h"
+#include "reports/ReportFile.h"
+#include "sql/SqlText.h"
+#include "workbook/WorkbookReader.h"
+
+#include <map>
+
+namespace pensora::nodal {
+
+namespace {
+
+bool allowedHeading(const std::string& heading)
+{
+    for (const char* allowed : headings())
+        if (heading == allowed)
+            return true;
+    return false;
+}
+
+// The sheet's headings as the Excel driver names its fields: a heading that stands a second
+// time gets a number after it, so that every field has a name of its own.
+void numberRepeatedHeadings(workbook::Sheet& sheet)
+{
+    std::map<std::string, int> seen;
+    for (auto& heading : sheet.headings) {
+        int times = seen[heading]++;
+        if (times > 0)
+            heading += std::to_string(times);
+    }
+}
+
+}  // namespace
+
+masterfile::XmlElement stateMasterElement(const char* name, size_t column, bool trimmed)
+{
+    return masterfile::XmlElement{name, column, trimmed};
+}
+
+NodalRun::NodalRun(sql::Connection& server, store::SettingsStore& store, app::Operator& person,
+                   NodalInstallation where)
+    : server_(server), tables_(store), person_(person), where_(std::move(where)), reports_(where_.folder)
+{
+}
+
+bool NodalRun::pathAccepted(const std::string& path)
+{
+    std::string clean = sql::trimmed(path);
+    if (clean.empty()) {
+        person_.inform(PathMissing, PathTitle);
+        return false;
+    }
+    // The extension is compared as it is written: ".XLS" is refused, as it always was.
+    if (!clean.ends_with("xls") && !clean.ends_with(".xlsx")) {
+        person_.inform(NotAnExcelFile, PathTitle);
+        return false;
+    }
+    return true;
+}
+
+bool NodalRun::headingsAccepted(workbook::Sheet& sheet)
+{
+    numberRepeatedHeadings(sheet);
+    for (const auto& heading : sheet.headings) {
+        if (!allowedHeading(heading)) {
+            person_.inform(sql::trimmed(heading) + HeadingRefusal, PathTitle);
+            person_.inform(HeadersMissing, "Info Done");
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<workbook::Sheet> NodalRun::openSheet(const std::string& path, const std::vector<Column>& used)
+{
+    if (!pathAccepted(path))
+        return std::nullopt;
+    workbook::Sheet sheet;
+    try {
+        sheet = workbook::WorkbookReader().readSheet(sql::trimmed(path), masterfile::BeneficiaryImport::SheetName);
+    } catch (const workbook::WorkbookError& error) {
+        person_.alert(masterfile::BeneficiaryImport::sheetFailureMessage(error), app::FailureTitle);
+        return std::nullopt;
+    }
+    if (!headingsAccepted(sheet))
+        return std::nullopt;
+    // Every heading is one of the eight; the run still needs each column it checks and posts.
+    for (Column column : used) {
+        if (!sheet.column(headings()[column])) {
+            person_.inform(std::string("The excel sheet has no column ") + headings()[column] + ".", PathTitle);
+            person_.inform(HeadersMissing, "Info Done");
+            return std::nullopt;
+        }
+    }
+    return sheet;
+}
+
+RunResult NodalRun::refuse(const std::filesystem::path& report, const std::string& message)
+{
+    person_.inform(message, app::ApplicationTitle);
+    person_.showReport(report);
+    RunResult result = RunResult::of(RunResult::Outcome::Refused);
+    result.report = report;
+    return result;
+}
+
+std::optional<RunResult> NodalRun::refuseInvalidRows(const std::vector<SheetRow>& rows,
+                                                     const std::function<bool(const SheetRow&)>& invalid,
+                                                     bool finacle)
+{
+    std::vector<SheetRow> found;
+    for (const auto& row : rows)
+        if (invalid(row))
+            found.push_back(row);
+    if (found.empty())
+        return std::nullopt;
+    return refuse(reports_.invalidRows(found, finacle), InvalidRows);
+}
+
+std::optional<RunResult> NodalRun::refuseRepeatedAccounts()
+{
+    auto repeats = tables_.repeatedAccounts();
+    if (repeats.empty())
+        return std::nullopt;
+    return refuse(reports_.repeatedAccounts(repeats), RepeatedInSheet);
+}
+
+std::optional<RunResult> NodalRun::refuseMigratedAccounts(const std::vector<SheetRow>& rows)
+{
+    std::vector<MigratedAccount> found;
+    for (const auto& row : rows) {
+        auto mapped = query("select KX_Account_Number,F_KX_Account_Number,Finacle_Account_Number,CIF_ID,SOL_ID from "
+                            "nregavaq.dbo.finaclemaster where finacle_account_number = '" +
+                            sql::quoted(row.trimmed(BenAcno)) + "'");
+        if (mapped->atEnd())
+            continue;
+        auto text = [&](size_t column) { return mapped->value(column).toTrimmedText(); };
+        found.push_back({text(0), text(1), text(2), text(3), text(4), row});
+    }
+    if (found.empty())
+        return std::nullopt;
+    return refuse(reports_.migratedAccounts(found), AlreadyMigrated);
+}
+
+std::optional<RunResult> NodalRun::stopWithoutRows(const std::vector<SheetRow>& rows)
+{
+    if (!rows.empty())
+        return std::nullopt;
+    person_.inform(NoFinacleData, app::ApplicationTitle);
+    return RunResult::of(RunResult::Outcome::NoData);
+}
+
+void NodalRun::execute(const std::string& statement)
+{
+    current_ = statement;
+    server_.execute(statement);
+}
+
+std::unique_ptr<sql::ResultSet> NodalRun::query(const std::string& statement)
+{
+    current_ = statement;
+    return server_.query(statement);
+}
+
+long long NodalRun::post(const std::vector<SheetRow>& rows,
+                         const std::function<std::string(const SheetRow&)>& statementFor)
+{
+    // The working tables are emptied and refilled as one change: a failure halfway leaves them
+    // as they were, never with part of the sheet.
+    sql::Transaction transaction(server_);
+    execute("truncate table post.dbo.state_temp");
+    execute("truncate table post.dbo.state_master");
+    long long done = 0;
+    for (const auto& row : rows) {
+        rowStatement_ = statementFor(row);
+        execute(rowStatement_);
+        if (++done % 500 == 0 || done == static_cast<long long>(rows.size()))
+            person_.progress("Posting the sheet into State_master", done, static_cast<long long>(rows.size()));
+    }
+    transaction.commit();
+    tables_.keepPassedSheet();
+    auto count = query("select count(*) from post.dbo.state_master");
+    return count->value(size_t{0}).toInteger().value_or(0);
+}
+
+std::vector<std::filesystem::path> NodalRun::writeParts(const std::vector<masterfile::XmlElement>& layout)
+{
+    masterfile::PartFileNames names{where_.folder, where_.officeName, where_.officePincode, ""};
+    auto records = query("select * from post.dbo.state_master");
+    return masterfile::XmlPartWriter(layout, names, person_).write(*records);
+}
+
+RunResult NodalRun::stopped(const std::exception& failure)
+{
+    person_.alert(app::failureDescription(failure) + current_, app::FailureTitle);
+    return RunResult::of(RunResult::Outcome::Failed);
+}
+
+void NodalRun::writeStatementFile(const char* name, const std::string& statement) const
+{
+    if (statement.size() <= 5)
+        return;
+    try {
+        reports::ReportFile file(where_.folder / name);
+        file.line(statement);
+        file.close();
+    } catch (const std::exception&) {
+        // The boxes below still name the statement.
+    }
+}
+
+RunResult NodalRun::postingFailed(const std::exception& failure)
+{
+    writeStatementFile("errorqry1.txt", rowStatement_);
+    writeStatementFile("errorqry.txt", current_);
+    std::string description = app::failureDescription(failure);
+    person_.alert(description + current_ + LoginAdvice, app::FailureTitle);
+    person_.alert(description + rowStatement_ + LoginAdvice, app::FailureTitle);
+    return RunResult::of(RunResult::Outcome::Failed);
+}
+
+}  // namespace pensora::nodal

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/Operator.h"
+#include "masterfile/XmlPartWriter.h"
+#include "nodal/NodalReports.h"
+#include "nodal/RunTables.h"
+#include "sql/Connection.h"
+#include "store/SettingsStore.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pensora::nodal {
+
+// Where a run writes and how its part files are named: the program folder and the
+// installation's own office (its name and pincode as start-up read them).
+struct NodalInstallation {
+    std::filesystem::path folder;
+    std::string officeName;
+    std::string officePincode;
+};
+
+struct RunResult {
+    enum class Outcome {
+        Stopped,  // the path, the workbook or its headings were refused; nothing was checked
+        Refused,  // the sheet was refused with a report in the viewer; the window closes
+        NoData,   // the sheet holds no row
+        Done,     // posted, written as part files (and, importing, recorded)
+        Failed,   // a failure stopped the run; the operator has been told what and where
+    };
+    Outcome outcome = Outcome::Failed;
+    std::optional<std::filesystem::path> report;
+    std::vector<std::filesystem::path> parts;
+    long long posted = 0;    // rows of State_master
+    long long recorded = 0;  // rows added to finaclemaster
+
+    static RunResult of(Outcome outcome)
+    {
+        RunResult result;
+        result.outcome = outcome;
+        return result;
+    }
+};
+
+// The steps the nodal file and the Finacle import share: the path and heading checks, the sheet
+// into the run tables, the refusals with their reports, the posting into State_master, the part
+// files, and the handling of a failure once posting has begun.
+class NodalRun {
+public:
+    static constexpr const char* PathMissing = "Please select the Excel file...       ";
+    static constexpr const char* NotAnExcelFile = "Please select Excel file...       ";
+    static constexpr const char* PathTitle = "Data transfer";
+    static constexpr const char* HeadingRefusal = " is not a xls Field Name hence exits...       ";
+    static constexpr const char* HeadersMissing = "In excel file required Headers are missing, hence exits...";
+    static constexpr const char* InvalidRows =
+        "Blank / Invalid data found in Finacle account Number/ Fundarapostcode  / SOLID hence exits";
+    static constexpr const char* RepeatedInSheet = "Duplicate data found in excel sheet hence not posted";
+    static constexpr const char* NoFinacleData = "Finacle data not available.....";
+    static constexpr const char* AlreadyMigrated = "Duplicate data found in the excel sheet hence not posted";
+    static constexpr const char* LoginAdvice = "Enter correct Servername and Password";
+
+    NodalRun(sql::Connection& server, store::SettingsStore& store, app::Operator& person, NodalInstallation where);
+
+    // Steps 1 to 5: the path, the sheet "Sheet1" and its headings; then the columns the run uses.
+    // The sheet, or nothing when the operator has been told why not.
+    std::optional<workbook::Sheet> openSheet(const std::string& path, const std::vector<Column>& used);
+
+    // A refusal with its report: the message, then the report in the viewer.
+    RunResult refuse(const std::filesystem::path& report, const std::string& message);
+    std::optional<RunResult> refuseInvalidRows(const std::vector<SheetRow>& rows,
+                                               const std::function<bool(const SheetRow&)>& invalid, bool finacle);
+    std::optional<RunResult> refuseRepeatedAccounts();
+    std::optional<RunResult> refuseMigratedAccounts(const std::vector<SheetRow>& rows);
+    // Step 9: a sheet without rows ends the run with its message.
+    std::optional<RunResult> stopWithoutRows(const std::vector<SheetRow>& rows);
+
+    // Empties the working tables and runs one statement per row in one transaction, then keeps
+    // the sheet in tempdatam. Returns the rows of State_master.
+    long long post(const std::vector<SheetRow>& rows, const std::function<std::string(const SheetRow&)>& statementFor);
+    std::vector<std::filesystem::path> writeParts(const std::vector<masterfile::XmlElement>& layout);
+
+    // Runs a statement, keeping it as the statement in progress.
+    void execute(const std::string& statement);
+    std::unique_ptr<sql::ResultSet> query(const std::string& statement);
+
+    // Before posting: the failure's description and the statement in progress (critical box).
+    RunResult stopped(const std::exception& failure);
+    // From posting on: the two statements into errorqry1.txt and errorqry.txt, then the two
+    // critical boxes that name them.
+    RunResult postingFailed(const std::exception& failure);
+
+    RunTables& tables() { return tables_; }
+    app::Operator& person() { return person_; }
+    sql::Connection& server() { return server_; }
+    const NodalReports& reports() const { return reports_; }
+
+private:
+    sql::Connection& server_;
+    RunTables tables_;
+    app::Operator& person_;
+    NodalInstallation where_;
+    NodalReports reports_;
+    std::string current_;       // the statement in progress
+    std::string rowStatement_;  // the last row statement of the posting
+
+    bool pathAccepted(const std::string& path);
+    bool headingsAccepted(workbook::Sheet& sheet);
+    void writeStatementFile(const char* name, const std::string& statement) const;
+};
+
+// The part-file element for a State_master column position.
+masterfile::XmlElement stateMasterElement(const char* name, size_t column, bool trimmed);
+
+}  // namespace pensora::nodal
