@@ -5,6 +5,7 @@
 #include "store/SettingsStore.h"
 #include "store/TrackedConnection.h"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace pensora::masterfile {
+
+struct RunStatements;
 
 // What the window learns when it opens, before the operator may do anything.
 struct GenerationReadiness {
@@ -94,7 +97,13 @@ private:
     store::SettingsStore& settings_;
     OwnOffice office_;
     app::Operator& person_;
+    // The connection of the load, on which the first checks of a run go; forgotten once the run
+    // opens its own.
     store::TrackedConnection* loadServer_ = nullptr;
+
+    GenerationOutcome::Kind runSteps(const GenerationRequest& request, RunStatements& statements,
+                                     GenerationOutcome& outcome);
+    void reportFailure(const std::exception& failure, const RunStatements& statements);
 };
 
 }  // namespace pensora::masterfile

@@ -122,11 +122,13 @@ const std::vector<XmlElement>& XmlPartWriter::masterLayout()
 std::vector<std::filesystem::path> XmlPartWriter::write(sql::ResultSet& rows)
 {
     std::vector<std::filesystem::path> parts;
+    records_ = 0;
     auto finish = [&](const PartDocument& part) {
         int number = static_cast<int>(parts.size()) + 1;
         auto path = names_.forPart(number);
         part.save(path);
         parts.push_back(path);
+        records_ += part.records();
         person_.inform(std::to_string(number) + " part of xml file created in the " + path.string() + "...",
                        MessageTitle);
     };

@@ -48,11 +48,14 @@ public:
 
     // Writes every row and returns the part files, in order.
     std::vector<std::filesystem::path> write(sql::ResultSet& rows);
+    // The records the last write() put into part files.
+    long long recordsWritten() const { return records_; }
 
 private:
     std::vector<XmlElement> layout_;
     PartFileNames names_;
     app::Operator& person_;
+    long long records_ = 0;
 };
 
 }  // namespace pensora::masterfile
