@@ -4,6 +4,7 @@
 #include "workbook/ExcelDate.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/WorkbookError.h"
+#include "workbook/XmlStream.h"
 #include "workbook/ZipArchive.h"
 
 #include <pugixml.hpp>
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace pensora::workbook {
 
@@ -118,20 +120,245 @@ std::string unescapeText(std::string_view text)
     return out;
 }
 
-// The text of a shared string or inline string: its own <t>, or the <t> of each run; the
-// phonetic guides (<rPh>) are not part of the text.
-std::string richText(const pugi::xml_node& node)
+// What an element of a streamed part is to the reader; anything else is passed over with all
+// it holds.
+enum class Role { Other, SheetData, Row, Cell, Value, String, Run, Text };
+
+// Inside a shared string (<si>) or an inline string (<is>): the text is its own <t>, or the
+// first <t> of each run (<r>); the phonetic guides (<rPh>) are not part of it.
+Role stringPartRole(Role parent, std::string_view name, bool& runHasText)
 {
-    std::string out;
-    for (auto c = node.first_child(); c; c = c.next_sibling()) {
-        std::string_view name = localName(c);
-        if (name == "t")
-            out += c.child_value();
-        else if (name == "r")
-            out += child(c, "t").child_value();
+    if (parent == Role::String && name == "t")
+        return Role::Text;
+    if (parent == Role::String && name == "r") {
+        runHasText = false;
+        return Role::Run;
     }
-    return unescapeText(out);
+    if (parent == Role::Run && name == "t" && !runHasText) {
+        runHasText = true;
+        return Role::Text;
+    }
+    return Role::Other;
 }
+
+// A number attribute: leading blanks skipped, 0 when no number follows.
+template <typename Number>
+Number attributeNumber(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text.remove_prefix(1);
+    Number value = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return 0;
+    return value;
+}
+
+// The shared strings part, read as it unpacks: one text per <si> of the root.
+class SharedStringsReading : public XmlStream::Handler {
+public:
+    explicit SharedStringsReading(std::vector<std::string>& strings) : strings_(strings) {}
+
+    void start(std::string_view name, const XmlStream::Attributes&) override
+    {
+        Role parent = roles_.empty() ? Role::Other : roles_.back();
+        Role role = roles_.size() == 1 && name == "si" ? Role::String : stringPartRole(parent, name, runHasText_);
+        roles_.push_back(role);
+    }
+    void text(std::string_view piece) override
+    {
+        if (roles_.back() == Role::Text)
+            text_ += piece;
+    }
+    void end(std::string_view) override
+    {
+        if (roles_.back() == Role::String) {
+            strings_.push_back(unescapeText(text_));
+            text_.clear();
+        }
+        roles_.pop_back();
+    }
+
+private:
+    std::vector<std::string>& strings_;
+    std::vector<Role> roles_;
+    std::string text_;
+    bool runHasText_ = false;
+};
+
+// The cells of a sheet part, read as it unpacks and handed to the builder one by one.
+class SheetReading : public XmlStream::Handler {
+public:
+    struct Context {
+        const std::vector<NumberFormat>& cellFormats;
+        const std::vector<std::string>& sharedStrings;
+        bool date1904;
+    };
+
+    SheetReading(SheetBuilder& builder, Context context) : builder_(builder), context_(context) {}
+
+    void start(std::string_view name, const XmlStream::Attributes& attributes) override
+    {
+        Role parent = roles_.empty() ? Role::Other : roles_.back();
+        Role role = Role::Other;
+        if (roles_.size() == 1 && name == "sheetData" && !sheetDataSeen_) {
+            sheetDataSeen_ = true;
+            role = Role::SheetData;
+        } else if (parent == Role::SheetData && name == "row") {
+            role = Role::Row;
+            startRow(attributes);
+        } else if (parent == Role::Row && name == "c") {
+            role = Role::Cell;
+            startCell(attributes);
+        } else if (parent == Role::Cell && name == "v" && !cell_.hasValue) {
+            role = Role::Value;
+            cell_.hasValue = true;
+        } else if (parent == Role::Cell && name == "is" && !cell_.hasString) {
+            role = Role::String;
+            cell_.hasString = true;
+        } else {
+            role = stringPartRole(parent, name, runHasText_);
+        }
+        roles_.push_back(role);
+    }
+
+    void text(std::string_view piece) override
+    {
+        if (roles_.back() == Role::Value)
+            cell_.value += piece;
+        else if (roles_.back() == Role::Text)
+            cell_.string += piece;
+    }
+
+    void end(std::string_view) override
+    {
+        if (roles_.back() == Role::Cell)
+            builder_.set(rowIndex_, cell_.column, cellOf(cell_));
+        roles_.pop_back();
+    }
+
+private:
+    // What a <c> element has told so far.
+    struct PendingCell {
+        size_t column = 0;
+        std::string reference, type, value, string;
+        std::optional<unsigned> style;
+        bool hasValue = false, hasString = false;
+    };
+
+    SheetBuilder& builder_;
+    Context context_;
+    std::vector<Role> roles_;
+    bool sheetDataSeen_ = false;
+    bool runHasText_ = false;
+    size_t nextRow_ = 0, rowIndex_ = 0, nextColumn_ = 0;
+    PendingCell cell_;
+
+    void startRow(const XmlStream::Attributes& attributes)
+    {
+        rowIndex_ = nextRow_;
+        if (auto r = attributes.find("r")) {
+            auto number = attributeNumber<unsigned long long>(*r);
+            if (number == 0 || number > maxRows)
+                throw WorkbookError(Kind::Damaged, "a row has the number " + std::string(*r));
+            rowIndex_ = number - 1;
+        }
+        nextRow_ = rowIndex_ + 1;
+        nextColumn_ = 0;
+    }
+
+    void startCell(const XmlStream::Attributes& attributes)
+    {
+        cell_.reference = attributes.value("r");
+        cell_.type = attributes.value("t");
+        auto style = attributes.find("s");
+        cell_.style = style ? std::optional<unsigned>(attributeNumber<unsigned>(*style)) : std::nullopt;
+        cell_.value.clear();
+        cell_.string.clear();
+        cell_.hasValue = cell_.hasString = false;
+        size_t cellRow = rowIndex_;
+        cell_.column = nextColumn_;
+        if (!cell_.reference.empty() && !readReference(cell_.reference, cellRow, cell_.column))
+            throw WorkbookError(Kind::Damaged, "a cell has the reference " + cell_.reference);
+        if (cell_.column >= maxColumns)
+            throw WorkbookError(Kind::Damaged, "a row has more cells than a workbook can");
+        nextColumn_ = cell_.column + 1;
+    }
+
+    // "B7" gives column 1 and row 6; the row part may be missing ("B").
+    static bool readReference(std::string_view reference, size_t& row, size_t& column)
+    {
+        size_t i = 0, letters = 0;
+        while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z') {
+            letters = letters * 26 + static_cast<size_t>(reference[i] - 'A' + 1);
+            if (letters > maxColumns)
+                return false;
+            ++i;
+        }
+        if (letters == 0)
+            return false;
+        column = letters - 1;
+        if (i == reference.size())
+            return true;
+        size_t number = 0;
+        auto result = std::from_chars(reference.data() + i, reference.data() + reference.size(), number);
+        if (result.ec != std::errc() || result.ptr != reference.data() + reference.size() || number == 0 ||
+            number > maxRows)
+            return false;
+        row = number - 1;
+        return true;
+    }
+
+    static double readNumber(std::string_view text, std::string_view reference)
+    {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t'))
+            text.remove_prefix(1);
+        if (!text.empty() && text.front() == '+')
+            text.remove_prefix(1);
+        double value = 0;
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (result.ec != std::errc() || text.empty())
+            throw WorkbookError(Kind::Damaged, "the cell " + std::string(reference) + " holds a number that is none");
+        return value;
+    }
+
+    NumberFormat formatOf(const PendingCell& cell) const
+    {
+        if (!cell.style || *cell.style >= context_.cellFormats.size())
+            return NumberFormat::Number;
+        return context_.cellFormats[*cell.style];
+    }
+
+    Cell cellOf(const PendingCell& cell) const
+    {
+        if (cell.type == "inlineStr")
+            return Cell::text(unescapeText(cell.string));
+        if (!cell.hasValue)
+            return Cell();
+        std::string_view text = cell.value;
+        if (cell.type == "s") {
+            size_t index = 0;
+            auto result = std::from_chars(text.data(), text.data() + text.size(), index);
+            if (result.ec != std::errc() || index >= context_.sharedStrings.size())
+                throw WorkbookError(Kind::Damaged, "the cell " + cell.reference + " refers to a text the workbook lacks");
+            return Cell::text(context_.sharedStrings[index]);
+        }
+        if (cell.type == "str")
+            return Cell::text(unescapeText(text));
+        if (cell.type == "b")
+            return Cell::boolean(text == "1" || text == "true");
+        if (cell.type == "e")
+            return Cell();
+        if (cell.type == "d") {
+            auto date = sql::DateTime::parse(text);
+            if (!date)
+                return Cell::text(std::string(text));
+            return formatOf(cell) == NumberFormat::Date ? Cell::date(*date) : Cell::dateTime(*date);
+        }
+        if (text.empty())
+            return Cell();
+        return ExcelDate::cell(readNumber(text, cell.reference), formatOf(cell), context_.date1904);
+    }
+};
 
 struct Relationship {
     std::string type;
@@ -164,13 +391,10 @@ public:
             throw WorkbookError(Kind::NoSuchSheet, std::string(sheetName));
         readStyles();
         readSharedStrings();
-        auto xml = zip_.read(entry->part);
-        if (!xml)
-            throw WorkbookError(Kind::Damaged, "the sheet " + entry->name + " is missing from the package");
-        pugi::xml_document document;
-        parse(document, *xml, entry->part);
         SheetBuilder builder(entry->name, limits_);
-        readCells(child(document.document_element(), "sheetData"), builder);
+        SheetReading reading(builder, {cellFormats_, sharedStrings_, date1904_});
+        if (!stream(entry->part, reading))
+            throw WorkbookError(Kind::Damaged, "the sheet " + entry->name + " is missing from the package");
         return std::move(builder).finish();
     }
 
@@ -277,127 +501,18 @@ private:
 
     void readSharedStrings()
     {
-        std::string part = partOfType("/sharedStrings", resolvePart(workbookPart_, "sharedStrings.xml"));
-        auto xml = zip_.read(part);
-        if (!xml)
-            return;
-        pugi::xml_document document;
-        parse(document, *xml, part);
-        for (auto item = document.document_element().first_child(); item; item = item.next_sibling())
-            if (localName(item) == "si")
-                sharedStrings_.push_back(richText(item));
+        SharedStringsReading reading(sharedStrings_);
+        stream(partOfType("/sharedStrings", resolvePart(workbookPart_, "sharedStrings.xml")), reading);
     }
 
-    // "B7" gives column 1 and row 6; the row part may be missing ("B").
-    static bool readReference(std::string_view reference, size_t& row, size_t& column)
+    // The part through the handler as it unpacks; false when the package lacks it.
+    bool stream(const std::string& part, XmlStream::Handler& handler)
     {
-        size_t i = 0, letters = 0;
-        while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z') {
-            letters = letters * 26 + static_cast<size_t>(reference[i] - 'A' + 1);
-            if (letters > maxColumns)
-                return false;
-            ++i;
-        }
-        if (letters == 0)
+        XmlStream xml(part, handler);
+        if (!zip_.stream(part, [&](std::string_view piece) { xml.feed(piece); }))
             return false;
-        column = letters - 1;
-        if (i == reference.size())
-            return true;
-        size_t number = 0;
-        auto result = std::from_chars(reference.data() + i, reference.data() + reference.size(), number);
-        if (result.ec != std::errc() || result.ptr != reference.data() + reference.size() || number == 0 ||
-            number > maxRows)
-            return false;
-        row = number - 1;
+        xml.finish();
         return true;
-    }
-
-    static double readNumber(std::string_view text, std::string_view reference)
-    {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t'))
-            text.remove_prefix(1);
-        if (!text.empty() && text.front() == '+')
-            text.remove_prefix(1);
-        double value = 0;
-        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (result.ec != std::errc() || text.empty())
-            throw WorkbookError(Kind::Damaged, "the cell " + std::string(reference) + " holds a number that is none");
-        return value;
-    }
-
-    NumberFormat formatOf(const pugi::xml_node& cell) const
-    {
-        auto style = cell.attribute("s");
-        if (!style)
-            return NumberFormat::Number;
-        unsigned index = style.as_uint();
-        return index < cellFormats_.size() ? cellFormats_[index] : NumberFormat::Number;
-    }
-
-    Cell cellOf(const pugi::xml_node& cell, std::string_view reference) const
-    {
-        std::string_view type = cell.attribute("t").value();
-        if (type == "inlineStr")
-            return Cell::text(richText(child(cell, "is")));
-        auto value = child(cell, "v");
-        if (!value)
-            return Cell();
-        std::string_view text = value.child_value();
-        if (type == "s") {
-            size_t index = 0;
-            auto result = std::from_chars(text.data(), text.data() + text.size(), index);
-            if (result.ec != std::errc() || index >= sharedStrings_.size())
-                throw WorkbookError(Kind::Damaged,
-                                    "the cell " + std::string(reference) + " refers to a text the workbook lacks");
-            return Cell::text(sharedStrings_[index]);
-        }
-        if (type == "str")
-            return Cell::text(unescapeText(text));
-        if (type == "b")
-            return Cell::boolean(text == "1" || text == "true");
-        if (type == "e")
-            return Cell();
-        if (type == "d") {
-            auto date = sql::DateTime::parse(text);
-            if (!date)
-                return Cell::text(std::string(text));
-            return formatOf(cell) == NumberFormat::Date ? Cell::date(*date) : Cell::dateTime(*date);
-        }
-        if (text.empty())
-            return Cell();
-        return ExcelDate::cell(readNumber(text, reference), formatOf(cell), date1904_);
-    }
-
-    void readCells(const pugi::xml_node& sheetData, SheetBuilder& builder) const
-    {
-        size_t nextRow = 0;
-        for (auto row = sheetData.first_child(); row; row = row.next_sibling()) {
-            if (localName(row) != "row")
-                continue;
-            size_t rowIndex = nextRow;
-            if (auto r = row.attribute("r")) {
-                size_t number = r.as_ullong();
-                if (number == 0 || number > maxRows)
-                    throw WorkbookError(Kind::Damaged, std::string("a row has the number ") + r.value());
-                rowIndex = number - 1;
-            }
-            if (rowIndex >= maxRows)
-                throw WorkbookError(Kind::Damaged, "the sheet has more rows than a workbook can");
-            nextRow = rowIndex + 1;
-            size_t nextColumn = 0;
-            for (auto cell = row.first_child(); cell; cell = cell.next_sibling()) {
-                if (localName(cell) != "c")
-                    continue;
-                size_t cellRow = rowIndex, column = nextColumn;
-                std::string_view reference = cell.attribute("r").value();
-                if (!reference.empty() && !readReference(reference, cellRow, column))
-                    throw WorkbookError(Kind::Damaged, "a cell has the reference " + std::string(reference));
-                if (column >= maxColumns)
-                    throw WorkbookError(Kind::Damaged, "a row has more cells than a workbook can");
-                nextColumn = column + 1;
-                builder.set(rowIndex, column, cellOf(cell, reference));
-            }
-        }
     }
 };
 

@@ -10,7 +10,8 @@
 namespace pensora::workbook {
 
 // Excel 2007 and later workbooks (Office Open XML spreadsheets) from their bytes, through
-// libzip and pugixml. Throws WorkbookError with a short detail; WorkbookReader adds the file's
+// libzip: the sheet and the shared strings are parsed as they unpack (expat), so that the sheet's
+// XML is never held whole; the small parts (workbook, relationships, styles) through pugixml. Throws WorkbookError with a short detail; WorkbookReader adds the file's
 // name.
 class XlsxReader {
 public:

@@ -53,19 +53,28 @@ ZipArchive::~ZipArchive()
 
 std::optional<std::string> ZipArchive::read(const std::string& name)
 {
+    std::string out;
+    zip_stat_t stat;
+    zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+    if (index >= 0 && zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+        (stat.valid & ZIP_STAT_SIZE) && stat.size <= limits_.maxPartBytes)
+        out.reserve(static_cast<size_t>(stat.size));
+    if (!stream(name, [&](std::string_view piece) { out.append(piece); }))
+        return std::nullopt;
+    return out;
+}
+
+bool ZipArchive::stream(const std::string& name, const std::function<void(std::string_view)>& consume)
+{
     zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
-        return std::nullopt;
+        return false;
     zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
     if (!file)
         failWith(zip_error_code_zip(zip_get_error(archive_)), name);
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> guard(file, zip_fclose);
 
-    zip_stat_t stat;
-    std::string out;
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-        stat.size <= limits_.maxPartBytes)
-        out.reserve(static_cast<size_t>(stat.size));
+    std::uint64_t partBytes = 0;
     char buffer[1 << 16];
     for (;;) {
         zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
@@ -73,12 +82,13 @@ std::optional<std::string> ZipArchive::read(const std::string& name)
             failWith(zip_error_code_zip(zip_file_get_error(file)), name);
         if (got == 0)
             break;
+        partBytes += static_cast<std::uint64_t>(got);
         bytesRead_ += static_cast<std::uint64_t>(got);
-        if (out.size() + static_cast<size_t>(got) > limits_.maxPartBytes || bytesRead_ > limits_.maxPackageBytes)
+        if (partBytes > limits_.maxPartBytes || bytesRead_ > limits_.maxPackageBytes)
             throw WorkbookError(Kind::Damaged, "the part " + name + " unpacks to more than a workbook can hold");
-        out.append(buffer, static_cast<size_t>(got));
+        consume(std::string_view(buffer, static_cast<size_t>(got)));
     }
-    return out;
+    return true;
 }
 
 }  // namespace pensora::workbook

@@ -3,6 +3,7 @@
 #include "workbook/ReadLimits.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ public:
     // The part of this name (compared without regard to case, as package part names are),
     // or nothing when the package has no such part.
     std::optional<std::string> read(const std::string& name);
+    // The same part handed to `consume` piece by piece as it unpacks, so that a large part is
+    // never held whole; false when the package has no such part.
+    bool stream(const std::string& name, const std::function<void(std::string_view)>& consume);
 
 private:
     zip* archive_ = nullptr;
