@@ -67,6 +67,7 @@ int runConvert(cli::Arguments& arguments)
                   << conversion::typeCode(type) << ", " << result.leftAlone.size() << " listed accounts left alone.\n";
         return 0;
     case Outcome::Refused:
+    case Outcome::Busy:
     case Outcome::Failed:
         break;
     }

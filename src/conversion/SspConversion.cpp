@@ -5,6 +5,7 @@
 #include "reports/ReportFile.h"
 #include "reports/TextLayout.h"
 #include "sql/SqlText.h"
+#include "store/RunLock.h"
 #include "store/TrackedConnection.h"
 #include "workbook/WorkbookReader.h"
 
@@ -66,6 +67,25 @@ SspConversion::Result SspConversion::run(const std::string& officeName, SspType 
         result.outcome = Outcome::Refused;
         return result;
     }
+    try {
+        // One run at a time on the savings-bank data: two conversions of one list would each
+        // count and confirm accounts that the other changes.
+        auto lock = store::RunLock::take(server_, "the SSP account conversion", person_);
+        if (!lock) {
+            result.outcome = Outcome::Busy;
+            return result;
+        }
+        return runLocked(officeName, type, workbookPath);
+    } catch (const std::exception& failure) {
+        reportFailure(failure);
+        return result;
+    }
+}
+
+SspConversion::Result SspConversion::runLocked(const std::string& officeName, SspType type,
+                                               const std::string& workbookPath)
+{
+    Result result;
     Office office;
     std::vector<std::string> accounts;
     std::vector<std::string> lists;

@@ -36,6 +36,7 @@ public:
         NoneToUpdate, // no listed account of the office is of type NS
         Declined,     // the operator said No to a question; nothing changed
         Converted,    // the NS accounts changed
+        Busy,         // another run holds the server's run lock; the operator has been told
         Failed        // the operator has been told; nothing changed
     };
     struct Result {
@@ -82,6 +83,7 @@ private:
         std::string name;
         std::string database;
     };
+    Result runLocked(const std::string& office, SspType type, const std::string& workbookPath);
     Office officeNamed(const std::string& name);
     long long countConvertible(const std::string& database, const std::vector<std::string>& lists);
     std::vector<LeftAlone> accountsLeftAlone(const std::string& database, const std::vector<std::string>& accounts,

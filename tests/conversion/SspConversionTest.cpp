@@ -6,6 +6,7 @@
 #include "demo/Scenarios.h"
 #include "sql/EmbeddedServer.h"
 #include "sql/SqlText.h"
+#include "store/RunLock.h"
 #include "store/TrackedConnection.h"
 #include "store/WorkingTables.h"
 #include "support/RecordingOperator.h"
@@ -310,4 +311,23 @@ TEST(AccountLists, EveryValueQuotedAndAtMostTheChunkSizeAList)
     EXPECT_EQ(conversion::accountLists({"1", "O'Neil", "3", "4", "5"}, 2),
               (std::vector<std::string>{"('1','O''Neil')", "('3','4')", "('5')"}));
     EXPECT_TRUE(conversion::accountLists({}).empty());
+}
+
+TEST(ConversionFailures, ARunHoldingTheRunLockElsewhereRefusesTheConversionAtOnce)
+{
+    Installation installation;
+    const auto& ho = installation.bank.offices[0];
+    auto workbook = installation.home.file("list.xlsx");
+    demo::AccountListWorkbook::write(workbook, demo::AccountListWorkbook::mixFor(installation.bank, 0));
+    auto before = installation.accountTypes();
+    auto other = sql::EmbeddedServer::open(installation.home.file("embedded-server.db"));
+    store::RunLock held(*other, "the master file generation");
+
+    test::RecordingOperator person;
+    auto result = SspConversion(*installation.server, person).run(ho.name, SspType::Window, workbook.string());
+    EXPECT_EQ(result.outcome, Outcome::Busy);
+    ASSERT_EQ(person.messages.size(), 1u);
+    EXPECT_EQ(person.messages[0].title, "Info Done");
+    EXPECT_NE(person.messages[0].text.find("the master file generation"), std::string::npos) << person.messages[0].text;
+    EXPECT_EQ(installation.accountTypes(), before);
 }
