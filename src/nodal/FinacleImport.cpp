@@ -126,6 +126,20 @@ long long FinacleImport::record(const std::vector<SheetRow>& rows)
 
 RunResult FinacleImport::run(const std::string& workbookPath)
 {
+    try {
+        // Held to the end of the run: the sheet's checks, the posting and the part files see the
+        // working tables as this run leaves them.
+        auto lock = steps_.lock("the Finacle import");
+        if (!lock)
+            return RunResult::of(RunResult::Outcome::Busy);
+        return runLocked(workbookPath);
+    } catch (const std::exception& failure) {
+        return steps_.stopped(failure);
+    }
+}
+
+RunResult FinacleImport::runLocked(const std::string& workbookPath)
+{
     std::vector<SheetRow> rows;
     try {
         auto sheet = steps_.openSheet(workbookPath, {BenUniqueId, BenAcno, OpeningDate, Aadhaar, Mode, FundaraCode,

@@ -38,6 +38,8 @@ public:
 
 private:
     NodalRun steps_;
+
+    RunResult runLocked(const std::string& workbookPath);
     store::BankDetails bank_;
 
     void removeIncompleteMappings();

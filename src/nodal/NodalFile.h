@@ -35,6 +35,8 @@ public:
 private:
     NodalRun steps_;
 
+    RunResult runLocked(const std::string& workbookPath);
+
     std::optional<RunResult> check(std::vector<SheetRow>& rows);
 };
 

@@ -5,6 +5,7 @@
 #include "nodal/NodalReports.h"
 #include "nodal/RunTables.h"
 #include "sql/Connection.h"
+#include "store/RunLock.h"
 #include "store/SettingsStore.h"
 
 #include <chrono>
@@ -32,6 +33,7 @@ struct RunResult {
         NoData,   // the sheet holds no row
         Done,     // posted, written as part files (and, importing, recorded)
         Failed,   // a failure stopped the run; the operator has been told what and where
+        Busy,     // another run holds the working tables; the operator has been told whose
     };
     Outcome outcome = Outcome::Failed;
     std::optional<std::filesystem::path> report;
@@ -65,6 +67,10 @@ public:
     static constexpr const char* LoginAdvice = "Enter correct Servername and Password";
 
     NodalRun(sql::Connection& server, store::SettingsStore& store, app::Operator& person, NodalInstallation where);
+
+    // The working tables for this run alone, or nothing when another run holds them (the
+    // operator has been told).
+    std::optional<store::RunLock> lock(std::string_view run) { return store::RunLock::take(server_, run, person_); }
 
     // Steps 1 to 5: the path, the sheet "Sheet1" and its headings; then the columns the run uses.
     // The sheet, or nothing when the operator has been told why not.

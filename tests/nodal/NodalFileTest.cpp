@@ -193,3 +193,17 @@ TEST(NodalFile, AFailedPostingIsUndoneAndNamesItsStatements)
         EXPECT_TRUE(message.text.ends_with(statement + NodalRun::LoginAdvice)) << message.text;
     }
 }
+
+TEST(NodalFile, IsRefusedWhileAnotherRunHoldsTheWorkingTables)
+{
+    NodalFixture f;
+    auto other = sql::EmbeddedServer::open(f.home.file("embedded-server.db"));
+    store::RunLock held(*other, "the master file generation");
+    auto result = f.runNodal(f.workbook(goodNodalSheet()));
+    EXPECT_EQ(result.outcome, Outcome::Busy);
+    EXPECT_EQ(f.count("post.dbo.state_master"), 0u);
+    ASSERT_EQ(f.person.messages.size(), 1u);
+    EXPECT_EQ(f.person.messages[0].title, "Info Done");
+    EXPECT_NE(f.person.messages[0].text.find("the master file generation"), std::string::npos)
+        << f.person.messages[0].text;
+}
