@@ -1,0 +1,96 @@
+// pensora-cli generate: the SSP master file without its window.
+#include "app/ServerConnection.h"
+#include "cli/Command.h"
+#include "cli/TerminalOperator.h"
+#include "masterfile/MasterFileGeneration.h"
+#include "store/TrackedConnection.h"
+
+#include <iostream>
+#include <memory>
+
+using namespace pensora;
+
+namespace {
+
+using Kind = masterfile::GenerationOutcome::Kind;
+
+masterfile::LayoutOption layout(const std::optional<std::string>& kind)
+{
+    if (kind == "MC")
+        return masterfile::LayoutOption::MC;
+    if (kind == "Village")
+        return masterfile::LayoutOption::Village;
+    throw cli::UsageError("--kind must be MC or Village");
+}
+
+// The installation's own office, which names the part files, as the start-up reads it.
+masterfile::OwnOffice ownOffice(sql::Connection& server)
+{
+    auto office = server.query("select a.pocategory,a.poname,b.pincode from post.dcl.default_po_name a, "
+                               "post.dcl.poinfo b where a.pocode = b.pocode ");
+    if (office->empty())
+        throw std::runtime_error("Information related to Post office not avaialbel in Fundarapost hence exits...");
+    return {office->value(size_t{1}).toTrimmedText(), office->value(size_t{2}).toTrimmedText()};
+}
+
+int report(const masterfile::GenerationOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case Kind::Completed:
+        std::cout << outcome.records << " records in " << outcome.parts.size() << " part file(s):\n";
+        for (const auto& part : outcome.parts)
+            std::cout << "  " << part.string() << "\n";
+        std::cout << "Accounts missing in the state data: " << outcome.missingInStateData.string() << "\n"
+                  << "Beneficiaries missing in Fundarapost: " << outcome.missingInFundarapost.string() << "\n";
+        return 0;
+    case Kind::StoppedByCheck:
+        std::cerr << "Stopped by the pension-ID check; its report: " << outcome.checkReport.string() << "\n";
+        return 2;
+    case Kind::PathRefused:
+    case Kind::WorkbookRefused:
+        std::cerr << "The workbook was refused.\n";
+        return 2;
+    case Kind::Busy:
+        return 3;
+    case Kind::Failed:
+        break;
+    }
+    return 1;
+}
+
+int runGenerate(cli::Arguments& arguments)
+{
+    bool yes = arguments.flag("yes");
+    auto workbook = arguments.option("workbook");
+    auto option = layout(arguments.option("kind"));
+    auto ifsc = arguments.option("ifsc");
+    auto account = arguments.option("account");
+    if (!workbook)
+        throw cli::UsageError("generate needs --workbook FILE");
+    if (!arguments.positionals().empty())
+        throw cli::UsageError("unexpected " + arguments.positionals().front());
+
+    cli::TerminalOperator person(yes);
+    auto settings = app::openSettingsStore();
+    std::unique_ptr<store::TrackedConnection> server;
+    auto openServer = [&]() -> store::TrackedConnection& {
+        server = std::make_unique<store::TrackedConnection>(app::openConfiguredServer());
+        return *server;
+    };
+    masterfile::MasterFileGeneration generation(openServer, *settings, ownOffice(openServer()), person);
+    auto readiness = generation.load();
+    if (readiness.checkState != 2)
+        return 2;
+    masterfile::GenerationRequest request{*workbook, option, ifsc.value_or(readiness.ifscCode),
+                                          account.value_or(readiness.bankAccount)};
+    if (sql::trimmed(request.ifscCode).empty() || sql::trimmed(request.bankAccount).empty())
+        return 2;
+    return report(generation.run(request));
+}
+
+const cli::CommandRegistration registration{
+    "generate",
+    "generate --workbook FILE --kind MC|Village [--ifsc CODE] [--account NO] [--yes]   the SSP master file",
+    runGenerate};
+
+}  // namespace
