@@ -1,5 +1,6 @@
 #include "sql/StatementRewriter.h"
 
+#include "sql/InSubqueryHoisting.h"
 #include "sql/ServerCatalogue.h"
 #include "sql/SqlError.h"
 #include "sql/SqliteHandle.h"
@@ -140,7 +141,8 @@ StatementPlan StatementRewriter::select(TokenCursor& cursor)
         }
     }
     StatementPlan plan;
-    plan.sqlite = expression(cursor, cursor.end());
+    auto hoisted = InSubqueryHoisting::rewrite(cursor, tokens_, catalogue_.sqlite());
+    plan.sqlite = hoisted ? *hoisted : expression(cursor, cursor.end());
     return plan;
 }
 

@@ -1,0 +1,116 @@
+// Queries over a UNION ALL of office tables filtered by IN (subquery): the server computes such a
+// subquery once instead of once per branch. The rows must be those SQL Server gives, whichever
+// way the server plans them: under its collation, with NULLs, NOT IN, and with subqueries that
+// refer to the outer query (which cannot be computed once).
+
+#include "sql/EmbeddedServer.h"
+#include "sql/SqlError.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace pensora::sql;
+
+namespace {
+
+std::vector<std::string> rowsOf(Connection& server, const std::string& statement)
+{
+    std::vector<std::string> rows;
+    auto result = server.query(statement);
+    for (; !result->atEnd(); result->next()) {
+        std::string row;
+        for (size_t i = 0; i < result->columns().size(); ++i)
+            row += (i ? "|" : "") + (result->value(i).isNull() ? std::string("NULL") : result->value(i).toTrimmedText());
+        rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Two offices whose jobcard rows repeat accounts and pension IDs, the repeats differing in case
+// and trailing blanks only; one office holds a row without a pension ID.
+void buildOffices(EmbeddedServer& server)
+{
+    for (const char* db : {"so1", "so2"}) {
+        std::string d(db);
+        server.execute("CREATE DATABASE " + d);
+        server.execute("CREATE TABLE [" + d + "].[dcl].[indexreg]( [acctno] [varchar](20) NOT NULL, [actype] "
+                       "[varchar](3) NULL, [acstatus] [varchar](3) NULL) ON [PRIMARY]");
+        server.execute("CREATE TABLE [" + d + "].[dcl].[nregs_jobcard_acctno]( [acctno] [varchar](20) NOT NULL, "
+                       "[jobcardno] [varchar](30) NULL) ON [PRIMARY]");
+    }
+    server.execute("insert into so1.dcl.indexreg values ('A1','H1','o'), ('A2','H2','ti'), ('A3','H1','c'), ('A4','SB','o')");
+    server.execute("insert into so1.dcl.nregs_jobcard_acctno values ('A1','100'), ('a1 ','101'), ('A2','200'), "
+                   "('A3','100'), ('A4','200')");
+    server.execute("insert into so2.dcl.indexreg values ('B1','H1','o'), ('B2','H2','p'), ('B3','H1','o')");
+    server.execute("insert into so2.dcl.nregs_jobcard_acctno values ('B1','300'), ('B2','300 '), ('B3',NULL), ('B3','301')");
+}
+
+std::string liveJobcards(const std::string& code, const std::string& db)
+{
+    return " select acctno, '" + code + "' as pocode,jobcardno from " + db +
+           ".dcl.nregs_jobcard_acctno where acctno in (select acctno from " + db +
+           ".dcl.indexreg where actype in ('H1','H2') and acstatus in ('o', 'ti','s','f','p')) ";
+}
+
+}  // namespace
+
+TEST(InSubqueryHoisting, QueriesOverOfficeUnionsGiveTheServersRows)
+{
+    pensora::test::TempDir dir;
+    auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
+    buildOffices(*server);
+    const std::string offices = liveJobcards("1", "so1") + " union all" + liveJobcards("2", "so2");
+    struct Case {
+        const char* what;
+        std::string statement;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"repeated accounts, repeats told apart by case and blanks only",
+         " select acctno, pocode, jobcardno from (" + offices + ") a where acctno in (" +
+             " select acctno from so1.dcl.nregs_jobcard_acctno group by acctno having count(acctno) >1  union all"
+             " select acctno from so2.dcl.nregs_jobcard_acctno group by acctno having count(acctno) >1 ) order by acctno",
+         {"A1|1|100", "B3|2|301", "B3|2|NULL", "a1|1|101"}},
+        {"repeated pension IDs of live accounts",
+         " select jobcardno, acctno, pocode from (" + offices + ") a where jobcardno in (" +
+             " select jobcardno from so1.dcl.nregs_jobcard_acctno group by jobcardno having count(jobcardno) >1  union all"
+             " select jobcardno from so2.dcl.nregs_jobcard_acctno group by jobcardno having count(jobcardno) >1 )",
+         {"100|A1|1", "200|A2|1", "300|B1|2", "300|B2|2"}},
+        {"NOT IN against a list holding a NULL is never true",
+         "select acctno from (" + offices + ") a where acctno not in (select jobcardno from so2.dcl.nregs_jobcard_acctno)",
+         {}},
+        {"two subqueries, one of them under NOT",
+         "select acctno from (" + offices + ") a where jobcardno in (select '300' union all select '100') and "
+                                            "acctno not in (select 'B2')",
+         {"A1", "B1"}},
+        {"a subquery naming the outer query's column",
+         "select acctno from (" + offices + ") a where jobcardno in (select jobcardno from "
+                                            "so2.dcl.nregs_jobcard_acctno b where b.acctno = a.acctno)",
+         {"B1", "B2", "B3"}},
+        {"an outer column in brackets, unknown to the subquery's own table",
+         "select acctno from (" + offices + ") a where jobcardno in (select jobcardno from "
+                                            "so2.dcl.nregs_jobcard_acctno b where [pocode] = '2')",
+         {"B1", "B2", "B3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(rowsOf(*server, c.statement), c.rows);
+    }
+}
+
+TEST(InSubqueryHoisting, ASubqueryOnAMissingTableFailsAsItWouldUnhoisted)
+{
+    pensora::test::TempDir dir;
+    auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
+    buildOffices(*server);
+    try {
+        rowsOf(*server, "select acctno from (" + liveJobcards("1", "so1") + " union all" + liveJobcards("2", "so2") +
+                            ") a where acctno in (select acctno from so3.dcl.nregs_jobcard_acctno)");
+        ADD_FAILURE() << "the query ran";
+    } catch (const SqlError& error) {
+        EXPECT_NE(error.message().find("so3.dcl.nregs_jobcard_acctno"), std::string::npos) << error.message();
+    }
+}
