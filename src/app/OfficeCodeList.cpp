@@ -1,5 +1,6 @@
 #include "app/OfficeCodeList.h"
 
+#include "sql/SqlError.h"
 #include "sql/SqlText.h"
 #include "sql/Utf8.h"
 
@@ -109,14 +110,26 @@ size_t load(sql::Connection& server, const std::filesystem::path& file, Operator
         const std::string& line = lines[counter];
         if (counter < HeadingLines || line.empty())
             continue;
+        const std::string where = "Line " + std::to_string(counter + 1) + " of " + file.filename().string();
+        const std::string notLoaded = "; it and the lines after it were not loaded. ";
         auto fields = splitFields(line);
         if (fields.size() < 5)
-            throw Error("Line " + std::to_string(counter + 1) + " of " + file.filename().string() + " holds " +
-                        std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
-                        " where five are needed; it and the lines after it were not loaded. ");
-        server.execute("insert into post.dbo.kivo_data values('" + sql::quoted(fields[0]) + "','" +
-                       sql::quoted(fields[1]) + "','" + sql::quoted(fields[2]) + "','" + sql::quoted(fields[3]) +
-                       "','" + sql::quoted(fields[4]) + "',0)");
+            throw Error(where + " holds " + std::to_string(fields.size()) +
+                        (fields.size() == 1 ? " field" : " fields") + " where five are needed" + notLoaded);
+        // A NUL would end the text early wherever it is compared or shown, so matching could
+        // never find the office.
+        for (size_t field = 0; field < 5; ++field)
+            if (fields[field].find('\0') != std::string::npos)
+                throw Error(where + " holds a NUL character in field " + std::to_string(field + 1) + notLoaded);
+        try {
+            server.execute("insert into post.dbo.kivo_data values('" + sql::quoted(fields[0]) + "','" +
+                           sql::quoted(fields[1]) + "','" + sql::quoted(fields[2]) + "','" +
+                           sql::quoted(fields[3]) + "','" + sql::quoted(fields[4]) + "',0)");
+        } catch (const sql::SqlError& refused) {
+            // The server's words alone ("String or binary data would be truncated.") leave the
+            // operator searching the whole list.
+            throw Error(where + " was refused by the server: " + refused.message() + notLoaded);
+        }
         ++stored;
         if (progress != nullptr && stored % 50 == 0)
             progress->progress("Loading the office-code list", static_cast<long long>(counter + 1),

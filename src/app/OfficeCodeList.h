@@ -29,8 +29,9 @@ std::vector<std::string> readLines(const std::filesystem::path& file);
 
 // Inserts every office of the list into post.dbo.kivo_data with Arrow 0, one statement a line;
 // the table is not emptied first. Heading lines and empty lines are skipped and counted. A line
-// of fewer than five fields stops the load with an Error naming its line; the rows before it
-// stay. Returns the number of offices stored.
+// of fewer than five fields, one holding a NUL character in them, or one the server refuses (a
+// field too long for its column) stops the load with an Error naming its line; the rows before
+// it stay unless the caller's transaction undoes them. Returns the number of offices stored.
 size_t load(sql::Connection& server, const std::filesystem::path& file, Operator* progress = nullptr);
 
 }  // namespace OfficeCodeList

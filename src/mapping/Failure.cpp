@@ -5,11 +5,14 @@
 
 namespace pensora::mapping {
 
-void reportFailure(app::Operator& person, const std::exception& failure, sql::Connection& server)
+void reportFailure(app::Operator& person, const std::exception& failure, sql::Connection& server,
+                   const std::string& afterwards)
 {
     std::string text = app::failureDescription(failure);
     if (auto* tracked = dynamic_cast<store::TrackedConnection*>(&server))
         text += tracked->lastStatement();
+    if (!afterwards.empty())
+        text += "\n" + afterwards;
     person.alert(text, app::FailureTitle);
 }
 

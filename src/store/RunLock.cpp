@@ -3,6 +3,7 @@
 #include "app/Operator.h"
 #include "sql/AppLockStatements.h"
 #include "sql/Value.h"
+#include "store/TrackedConnection.h"
 
 namespace pensora::store {
 
@@ -16,9 +17,17 @@ std::string beforeFirstNul(std::string text)
     return text;
 }
 
+// The release runs while a failure unwinds: it must not take the place of the failed statement
+// that the operation's failure handler shows.
+sql::Connection* untracked(sql::Connection& server)
+{
+    auto* tracked = dynamic_cast<TrackedConnection*>(&server);
+    return tracked != nullptr ? &tracked->inner() : &server;
+}
+
 }  // namespace
 
-RunLock::RunLock(sql::Connection& server, std::string_view run) : server_(&server)
+RunLock::RunLock(sql::Connection& server, std::string_view run) : server_(untracked(server))
 {
     using namespace sql::AppLockStatements;
     auto status = server.query(acquire(Resource));
@@ -28,7 +37,7 @@ RunLock::RunLock(sql::Connection& server, std::string_view run) : server_(&serve
         try {
             server.execute(describeSession(run));
         } catch (...) {
-            server.execute(release(Resource));
+            server.execute(sql::AppLockStatements::release(Resource));
             throw;
         }
         return;
@@ -42,7 +51,19 @@ RunLock::RunLock(sql::Connection& server, std::string_view run) : server_(&serve
     throw Busy(busyMessage(workstation, holderRun));
 }
 
-RunLock::~RunLock()
+RunLock::~RunLock() { release(); }
+
+RunLock& RunLock::operator=(RunLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        server_ = other.server_;
+        other.server_ = nullptr;
+    }
+    return *this;
+}
+
+void RunLock::release() noexcept
 {
     if (server_ == nullptr)
         return;
@@ -51,6 +72,7 @@ RunLock::~RunLock()
     } catch (...) {
         // A connection that failed has taken its session, and the lock, with it.
     }
+    server_ = nullptr;
 }
 
 std::optional<RunLock> RunLock::take(sql::Connection& server, std::string_view run, app::Operator& person)

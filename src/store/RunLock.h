@@ -43,9 +43,10 @@ public:
     // Releases the lock; on a broken connection the lock has already gone with it.
     ~RunLock();
     RunLock(RunLock&& other) noexcept : server_(other.server_) { other.server_ = nullptr; }
+    // Releases the lock held before, if any, and takes over the other's.
+    RunLock& operator=(RunLock&& other) noexcept;
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
-    RunLock& operator=(RunLock&&) = delete;
 
     // The lock, or nothing when another run holds it: then the operator has been told who holds
     // it (information box, "Info Done"). Statement failures are thrown as by the constructor.
@@ -55,6 +56,8 @@ public:
     static std::string busyMessage(const std::string& workstation, const std::string& run);
 
 private:
+    void release() noexcept;
+
     sql::Connection* server_;
 };
 

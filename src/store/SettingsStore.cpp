@@ -247,6 +247,26 @@ void SettingsStore::setSettingsField(size_t position, const std::string& value)
     update.step();
 }
 
+void SettingsStore::saveHoinfo(const std::vector<std::string>& fields)
+{
+    // Both statements or neither: a store left without its HO record would ask for matching again.
+    run("SAVEPOINT hoinfo");
+    try {
+        run("delete from hoinfo");
+        std::string places;
+        for (size_t i = 1; i <= fields.size(); ++i)
+            places += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        Statement insert(db_, "insert into hoinfo values(" + places + ")");
+        for (size_t i = 0; i < fields.size(); ++i)
+            insert.bind(static_cast<int>(i + 1), fields[i]);
+        insert.step();
+        run("RELEASE hoinfo");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK TO hoinfo; RELEASE hoinfo", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 void SettingsStore::migrateSettingsColumns()
 {
     size_t before = columnCount("serinfo");

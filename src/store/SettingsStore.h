@@ -84,6 +84,8 @@ public:
 
     // The HO mapping record (hoinfo), or nothing when the HO has not been matched.
     std::optional<StoreRecord> hoinfo() const { return firstRecord("hoinfo"); }
+    // Makes the four fields the one HO mapping record, replacing any record before it.
+    void saveHoinfo(const std::vector<std::string>& fields);
 
     sqlite3* handle() { return db_; }
 

@@ -127,3 +127,20 @@ TEST(SettingsStore, AFileThatIsNoDatabaseIsRefusedClearly)
     test::writeFile(folder.file("Pcode.db"), "this is not a database, just text that is long enough to matter");
     EXPECT_THROW(SettingsStore(folder.file("Pcode.db")), store::StoreError);
 }
+
+TEST(SettingsStore, TheHoRecordIsReplacedWholeWithItsValuesAsGiven)
+{
+    test::TempDir folder;
+    SettingsStore settings(folder.file("Pcode.db"));
+    settings.execute("insert into hoinfo values ('old', 'old', 'old', 'old')");
+    const std::vector<std::string> fields = {"100100", "38674", "D'Souza Nagar H.O'); drop table serinfo; --", "?1"};
+    settings.saveHoinfo(fields);
+    auto records = settings.rows("select * from hoinfo");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].fields, fields);
+    EXPECT_TRUE(settings.hasTable("serinfo"));
+
+    // A record the table cannot take leaves the one before it in place.
+    EXPECT_THROW(settings.saveHoinfo({"too", "few"}), store::StoreError);
+    EXPECT_EQ(settings.rows("select * from hoinfo")[0].fields, fields);
+}
