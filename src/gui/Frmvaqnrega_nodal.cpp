@@ -1,0 +1,139 @@
+#include "gui/Frmvaqnrega_nodal.h"
+
+#include "app/ProgramFolder.h"
+#include "app/StartupSequence.h"
+#include "gui/GuiOperator.h"
+#include "gui/WorkbookDialog.h"
+#include "nodal/NodalFile.h"
+#include "ui_Frmvaqnrega_nodal.h"
+
+#include <QApplication>
+
+namespace pensora::gui {
+
+namespace {
+
+const WindowRegistration registration{"Frmvaqnrega_nodal", [](WindowContext& context, QWidget* parent) {
+                                          return std::unique_ptr<QDialog>(new Frmvaqnrega_nodal(context, parent));
+                                      }};
+
+}  // namespace
+
+NodalRunControls::NodalRunControls(QLineEdit* path, QPushButton* browse, QPushButton* ok, QPushButton* exit,
+                                   QLabel* processing)
+    : path_(path), browse_(browse), ok_(ok), exit_(exit), processing_(processing)
+{
+}
+
+void NodalRunControls::load()
+{
+    processing_->hide();
+    ok_->setEnabled(true);
+    path_->clear();
+    path_->setEnabled(false);
+    browse_->setEnabled(true);
+}
+
+void NodalRunControls::disable()
+{
+    ok_->setEnabled(false);
+    browse_->setEnabled(false);
+    exit_->setFocus();
+}
+
+void NodalRunControls::browse(QWidget* parent)
+{
+    path_->clear();
+    QString chosen = WorkbookDialog::open(parent);
+    if (chosen.isEmpty())
+        return;
+    path_->setText(chosen);
+    browse_->setEnabled(false);
+    ok_->setEnabled(true);
+    ok_->setFocus();
+}
+
+void NodalRunControls::endOfRun()
+{
+    processing_->hide();
+    path_->clear();
+    browse_->setEnabled(true);
+    exit_->setEnabled(true);
+}
+
+bool NodalRunControls::run(WindowContext& context, const std::function<nodal::RunResult::Outcome()>& operation)
+{
+    using Outcome = nodal::RunResult::Outcome;
+    processing_->show();
+    processing_->repaint();
+    ok_->setEnabled(false);
+    path_->setEnabled(false);
+    Outcome outcome = Outcome::Failed;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        outcome = operation();
+    } catch (const std::exception& failure) {
+        context.person.alert(app::failureDescription(failure), app::FailureTitle);
+    }
+    if (auto* gui = dynamic_cast<GuiOperator*>(&context.person))
+        gui->finishProgress();
+    QApplication::restoreOverrideCursor();
+    switch (outcome) {
+    case Outcome::Stopped:
+        // The notice stays and Ok waits for the next browse.
+        browse_->setFocus();
+        return false;
+    case Outcome::Failed:
+        return false;
+    case Outcome::Refused:
+        endOfRun();
+        return true;
+    case Outcome::NoData:
+    case Outcome::Done:
+    case Outcome::Busy:
+        endOfRun();
+        return false;
+    }
+    return false;
+}
+
+nodal::NodalInstallation NodalRunControls::installation(const app::Session& session)
+{
+    return {app::ProgramFolder::path(), session.values.officeName, session.values.officePincode};
+}
+
+Frmvaqnrega_nodal::Frmvaqnrega_nodal(WindowContext& context, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::Frmvaqnrega_nodal>()),
+      context_(context),
+      controls_(NodalRunControls::setUp(*ui_, this))
+{
+    connect(ui_->CmdBrowse1, &QPushButton::clicked, this, [this] { controls_.browse(this); });
+    connect(ui_->CmdUploadData1, &QPushButton::clicked, this, &Frmvaqnrega_nodal::okClicked);
+    connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
+    controls_.load();
+    try {
+        server_ = &context_.session.connectFromSettings();
+        context_.session.openSettingsStore();
+    } catch (const std::exception& failure) {
+        context_.person.alert(app::failureDescription(failure), app::FailureTitle);
+        controls_.disable();
+    }
+}
+
+Frmvaqnrega_nodal::~Frmvaqnrega_nodal() = default;
+
+void Frmvaqnrega_nodal::okClicked()
+{
+    const std::string path = ui_->TxtFilePath1->text().toStdString();
+    bool close = controls_.run(context_, [&] {
+        return nodal::NodalFile(*server_, context_.session.settingsStore(), context_.person,
+                                NodalRunControls::installation(context_.session))
+            .run(path)
+            .outcome;
+    });
+    if (close)
+        reject();
+}
+
+}  // namespace pensora::gui
