@@ -4,6 +4,7 @@
 #include "app/ProgramFolder.h"
 #include "app/StartupSequence.h"
 #include "sql/Value.h"
+#include "store/RunLock.h"
 #include "store/WorkingTables.h"
 
 #include <algorithm>
@@ -90,6 +91,9 @@ ServerDetails::SaveResult ServerDetails::saveSteps(const std::string& serverName
     if (onEntriesAccepted)
         onEntriesAccepted();
     auto& server = session_.connect(serverName, password);
+    auto lock = store::RunLock::take(server, "Save in the server details", person_);
+    if (!lock)
+        return SaveResult::Refused;
     store::WorkingTables::createMissingForSave(server);
 
     auto& settingsStore = session_.openSettingsStore();
@@ -117,7 +121,11 @@ ServerDetails::SaveResult ServerDetails::saveSteps(const std::string& serverName
     }
     office.reset();
 
-    if (!store::WorkingTables::rebuildRegister(server).headOfficeFound) {
+    // A rebuild that fails halfway would leave the register empty and every mapping lost.
+    sql::Transaction rebuild(server);
+    bool headOfficeFound = store::WorkingTables::rebuildRegister(server).headOfficeFound;
+    rebuild.commit();
+    if (!headOfficeFound) {
         person_.inform("This tool will work only in HO , hence exits", "Info Done");
         return SaveResult::EndProgram;
     }
@@ -172,6 +180,9 @@ bool ServerDetails::reloadOfficeCodeList()
             return false;
         }
         auto& server = session_.server();
+        auto lock = store::RunLock::take(server, "the office-code list reload", person_);
+        if (!lock)
+            return false;
         server.execute("delete from post.dbo.kivo_data");
         OfficeCodeList::load(server, list, &person_);
         session_.closeSettingsStore();

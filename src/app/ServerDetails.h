@@ -26,7 +26,8 @@ public:
     enum class ConnectResult { MissingServerName, MissingPassword, Connected, Failed };
     ConnectResult connect(const std::string& serverBox, const std::string& passwordBox);
 
-    enum class SaveResult { MissingServerName, MissingPassword, Saved, EndProgram };
+    // Refused: another run holds the working tables; the operator has been told, nothing changed.
+    enum class SaveResult { MissingServerName, MissingPassword, Saved, Refused, EndProgram };
     SaveResult save(const std::string& serverBox, const std::string& passwordBox);
 
     enum class ExitResult {

@@ -132,6 +132,11 @@ void ServerDet::saveClicked()
         ui_->scmd->setEnabled(false);
         ui_->ccmd->setFocus();
         break;
+    case app::ServerDetails::SaveResult::Refused:
+        ui_->ccmd->setEnabled(true);
+        setStatus("");
+        ui_->scmd->setFocus();
+        break;
     case app::ServerDetails::SaveResult::EndProgram:
         ProgramEnd::request();
         reject();

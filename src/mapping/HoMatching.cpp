@@ -3,6 +3,7 @@
 #include "mapping/Failure.h"
 #include "mapping/ListEntry.h"
 #include "sql/SqlText.h"
+#include "store/RunLock.h"
 
 namespace pensora::mapping {
 
@@ -20,6 +21,9 @@ bool HoMatching::confirm(const std::string& entry, const std::string& registerTe
     if (!person_.confirm(ConfirmQuestion, QuestionTitle))
         return false;
     try {
+        auto lock = store::RunLock::take(server_, "the HO code matching", person_);
+        if (!lock)
+            return false;
         const std::string vaqCode = vaqCodeOf(entry);
         writeHoinfo(entry, vaqCode);
         server_.execute("update post.dbo.kivo_data set arrow = 0");
@@ -35,10 +39,8 @@ bool HoMatching::confirm(const std::string& entry, const std::string& registerTe
 void HoMatching::writeHoinfo(const std::string& entry, const std::string& vaqCode)
 {
     // hoinfo holds at most one record: the HO matched last.
-    settings_.execute("delete from hoinfo");
-    settings_.execute("insert into hoinfo values('" + sql::quoted(ListEntry::hoCodePart(entry)) + "','" +
-                      sql::quoted(vaqCode) + "','" + sql::quoted(ListEntry::first30(entry)) + "','" +
-                      sql::quoted(ListEntry::pincodeColumn(entry)) + "')");
+    settings_.saveHoinfo({ListEntry::hoCodePart(entry), vaqCode, ListEntry::first30(entry),
+                          ListEntry::pincodeColumn(entry)});
 }
 
 }  // namespace pensora::mapping

@@ -5,6 +5,7 @@
 #include "app/StartupSequence.h"
 #include "mapping/Failure.h"
 #include "sql/SqlText.h"
+#include "store/RunLock.h"
 #include "store/WorkingTables.h"
 
 #include <vector>
@@ -22,25 +23,25 @@ KivoImport::Result KivoImport::run(const std::filesystem::path& list)
         person_.notice(app::missingOfficeCodeListMessage(), app::ApplicationTitle);
         return result;
     }
-    bool filled = false;
     try {
-        filled = listHoldsRows();
-    } catch (const std::exception& failure) {
-        reportFailure(person_, failure, server_);
-        return result;
-    }
-    if (filled && !person_.confirm(OverwriteQuestion, QuestionTitle)) {
-        result.outcome = Outcome::Declined;
-        return result;
-    }
-    try {
+        auto lock = store::RunLock::take(server_, "the office-code import", person_);
+        if (!lock)
+            return result;
+        if (listHoldsRows() && !person_.confirm(OverwriteQuestion, QuestionTitle)) {
+            result.outcome = Outcome::Declined;
+            return result;
+        }
+        // The import throws every mapping away: it takes effect whole or, when a statement or a
+        // line of the list fails, not at all.
+        sql::Transaction transaction(server_);
         // Without its own office in poinfo the register stays empty; the list is still loaded.
         store::WorkingTables::rebuildRegister(server_);
         indexOfficeDatabases();
         server_.execute("truncate table post.dbo.kivo_data");
         result.offices = app::OfficeCodeList::load(server_, list, &person_);
+        transaction.commit();
     } catch (const std::exception& failure) {
-        reportFailure(person_, failure, server_);
+        reportFailure(person_, failure, server_, UndoneMessage);
         return result;
     }
     result.outcome = Outcome::Imported;

@@ -3,6 +3,7 @@
 #include "mapping/Failure.h"
 #include "mapping/ListEntry.h"
 #include "sql/SqlText.h"
+#include "store/RunLock.h"
 
 #include <algorithm>
 #include <set>
@@ -29,6 +30,9 @@ bool SoMatching::confirm(const std::string& entry, const std::string& registerTe
     if (!person_.confirm(ConfirmQuestion, QuestionTitle))
         return false;
     try {
+        auto lock = store::RunLock::take(server_, "the SO code matching", person_);
+        if (!lock)
+            return false;
         confirmed(entry, registerText);
     } catch (const std::exception& failure) {
         reportFailure(person_, failure, server_);

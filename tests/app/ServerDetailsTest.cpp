@@ -1,6 +1,7 @@
 #include "app/ServerDetails.h"
 
 #include "Installation.h"
+#include "store/RunLock.h"
 #include "store/WorkingTables.h"
 #include "support/RecordingOperator.h"
 
@@ -193,6 +194,38 @@ TEST(ServerDetails, AFailingSaveShowsTheStatementTwiceAndEndsTheProgram)
     EXPECT_FALSE(description.empty());
     EXPECT_EQ(info.text, statement + description + "Server Name or Password is incorrect.Press any key to Continue...");
     EXPECT_FALSE(installation.settingsStore().settings());
+}
+
+TEST(ServerDetails, ARegisterRebuildThatFailsHalfwayLeavesTheRegisterAsItWas)
+{
+    test::Installation installation(demo::scenario::small(), false);
+    {
+        Window first(installation.keyring);
+        ASSERT_EQ(first.details.save("EMBEDDED", "pw"), Save::Saved);
+    }
+    installation.run("update post.dbo.pos set allow = 1");
+    auto before = registerRows(installation);
+    // The HO's row goes in; the SOs' insert then fails.
+    installation.run("drop table post.dcl.sodb_name");
+    Window window(installation.keyring);
+    EXPECT_EQ(window.details.save("EMBEDDED", "pw"), Save::EndProgram);
+    ASSERT_EQ(window.person.messages.size(), 2u);
+    EXPECT_EQ(window.person.messages[0].text.find("insert into post.dbo.pos select a.pocode,a.poname,b.dbname"), 0u)
+        << window.person.messages[0].text;
+    EXPECT_EQ(registerRows(installation), before);
+}
+
+TEST(ServerDetails, SaveWhileAnotherRunHoldsTheWorkingTablesIsRefusedAndChangesNothing)
+{
+    test::Installation installation(demo::scenario::small(), false);
+    auto other = installation.server();
+    store::RunLock import(*other, "the office-code import");
+    Window window(installation.keyring);
+    EXPECT_EQ(window.details.save("EMBEDDED", "pw"), Save::Refused);
+    ASSERT_EQ(window.person.messages.size(), 1u);
+    EXPECT_EQ(window.person.messages[0].text.rfind("Another workstation is running the office-code import", 0), 0u);
+    EXPECT_FALSE(installation.settingsStore().settings());
+    EXPECT_FALSE(installation.hasTable("POs"));
 }
 
 TEST(ServerDetails, WithoutAKeyringSaveStillWorksAndSaysThePasswordWasNotKept)

@@ -2,6 +2,9 @@
 
 #include "app/StartupSequence.h"
 #include "mapping/KivoImport.h"
+#include "store/RunLock.h"
+
+#include <functional>
 
 using namespace pensora;
 using namespace pensora::test;
@@ -84,19 +87,68 @@ TEST(KivoImport, AFilledListIsReplacedOnlyAfterYesAndEveryMarkIsLost)
     EXPECT_EQ(fixture.rows("select count(*), sum(allow) from post.dbo.pos"), (Rows{{"4", "0"}}));
 }
 
-TEST(KivoImport, ALineOfFewerThanFiveFieldsIsRefusedByItsNumberAndTheRowsBeforeItStay)
+TEST(KivoImport, AFailureAnywhereUndoesTheWholeImportAndNamesItsCause)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MappingFixture&)> spoil;
+        const char* cause;  // the start of the failure box
+    };
+    const Case cases[] = {
+        {"a line of fewer than five fields",
+         [](MappingFixture& f) { f.writeList(f.ho().name + ",Short S.O,123456,654321\r\n"); },
+         "Line 12 of NregFundaraCodes.csv holds 4 fields where five are needed"},
+        {"a field too long for its column",
+         [](MappingFixture& f) { f.writeList(f.ho().name + ",Long S.O,123456,654321,1234567890123456789012\r\n"); },
+         "Line 12 of NregFundaraCodes.csv was refused by the server: String or binary data would be truncated."},
+        {"a NUL character in a field",
+         [](MappingFixture& f) { f.writeList(f.ho().name + ",Nul" + std::string(1, '\0') + "S.O,1,2,3\r\n"); },
+         "Line 12 of NregFundaraCodes.csv holds a NUL character in field 2"},
+        {"a statement the server refuses after the register was rebuilt",
+         [](MappingFixture& f) { f.server->execute("drop table " + f.so(1).dbname + ".dcl.indexreg"); },
+         "Cannot find the object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MappingFixture fixture;
+        ASSERT_EQ(KivoImport(*fixture.server, fixture.person).run().outcome, KivoImport::Outcome::Imported);
+        fixture.server->execute("update post.dbo.kivo_data set arrow = 1 where pincode = '" + fixture.ho().pincode + "'");
+        fixture.server->execute("update post.dbo.pos set allow = 1 where pocata = 'H'");
+        const std::string everything = "select * from post.dbo.pos order by pocode";
+        Rows registerBefore = fixture.rows(everything);
+        Rows listBefore = fixture.rows("select * from post.dbo.kivo_data order by vaqcode, officename");
+        c.spoil(fixture);
+        fixture.person.messages.clear();
+
+        auto result = KivoImport(*fixture.server, fixture.person).run();
+
+        EXPECT_EQ(result.outcome, KivoImport::Outcome::Failed);
+        ASSERT_EQ(fixture.person.messages.size(), 2u);  // the overwrite question, then the failure
+        const auto& box = fixture.person.messages[1];
+        EXPECT_EQ(box.kind, "alert");
+        EXPECT_EQ(box.title, "KX - Utility");
+        EXPECT_EQ(box.text.rfind(c.cause, 0), 0u) << box.text;
+        EXPECT_TRUE(box.text.ends_with(std::string("\n") + KivoImport::UndoneMessage)) << box.text;
+        EXPECT_EQ(fixture.rows(everything), registerBefore);
+        EXPECT_EQ(fixture.rows("select * from post.dbo.kivo_data order by vaqcode, officename"), listBefore);
+    }
+}
+
+TEST(KivoImport, AnotherRunHoldingTheWorkingTablesRefusesTheImportAtOnce)
 {
     MappingFixture fixture;
-    fixture.writeList(fixture.ho().name + ",Short S.O,123456,654321\r\n" + line(fixture.bank, fixture.so(1)));
+    auto other = sql::EmbeddedServer::open(fixture.home.file("embedded-server.db"));
+    store::RunLock generation(*other, "the master file generation");
 
     auto result = KivoImport(*fixture.server, fixture.person).run();
 
     EXPECT_EQ(result.outcome, KivoImport::Outcome::Failed);
     ASSERT_EQ(fixture.person.messages.size(), 1u);
-    EXPECT_EQ(fixture.person.messages[0].kind, "alert");
-    EXPECT_EQ(fixture.person.messages[0].title, "KX - Utility");
-    EXPECT_NE(fixture.person.messages[0].text.find("Line 12 "), std::string::npos) << fixture.person.messages[0].text;
-    EXPECT_EQ(fixture.rows("select count(*) from post.dbo.kivo_data"), (Rows{{"4"}}));
+    EXPECT_EQ(fixture.person.messages[0].kind, "inform");
+    EXPECT_EQ(fixture.person.messages[0].text.rfind("Another workstation is running the master file generation", 0), 0u)
+        << fixture.person.messages[0].text;
+    EXPECT_EQ(fixture.rows("select count(*) from post.dbo.pos"), (Rows{{"0"}}));
+    EXPECT_EQ(fixture.rows("select count(*) from post.dbo.kivo_data"), (Rows{{"0"}}));
 }
 
 TEST(KivoImport, AListOfHeadingsOnlyLoadsNothingAndAnIndexIsNotMadeTwice)
