@@ -6,6 +6,7 @@
 #include "masterfile/PensionIdChecks.h"
 #include "masterfile/XmlPartWriter.h"
 #include "reports/ReportFile.h"
+#include "sql/SqlError.h"
 #include "sql/SqlText.h"
 #include "store/BankDetails.h"
 #include "store/RunLock.h"
@@ -264,6 +265,20 @@ void MasterFileGeneration::reportFailure(const std::exception& failure, const Ru
     person_.alert(description + statements.second + advice, app::FailureTitle);
 }
 
+// A load the server refuses names the row statement it refused, as the run's current statement.
+BeneficiaryImportResult MasterFileGeneration::importWorkbook(store::TrackedConnection& server,
+                                                             const workbook::Sheet& sheet, LayoutOption option,
+                                                             RunStatements& statements)
+{
+    server.forgetLastStatement();
+    try {
+        return BeneficiaryImport(server, person_).run(sheet, option);
+    } catch (const sql::SqlError&) {
+        statements.current = server.lastStatement();
+        throw;
+    }
+}
+
 GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& request, RunStatements& statements,
                                                       GenerationOutcome& outcome)
 {
@@ -306,7 +321,7 @@ GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& 
     statements.current = "Sheet1$";
     auto workbook = workbook::WorkbookReader().readSheet(path, BeneficiaryImport::SheetName);
     statements = {};
-    auto imported = BeneficiaryImport(server, person_).run(workbook, request.option);
+    auto imported = importWorkbook(server, workbook, request.option, statements);
     if (imported.outcome != BeneficiaryImportResult::Outcome::Loaded)
         return Kind::WorkbookRefused;
 

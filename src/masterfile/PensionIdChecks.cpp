@@ -202,10 +202,10 @@ std::filesystem::path PensionIdChecks::accountsMissingInStateData(const std::str
                      " (select * from post.dbo.qor_temp  where jobcardno not in (select Ben_ID   from "
                      "post.dbo.State_temp where Ben_ID is not null)) a inner join"
                      " (select * from post.dbo.POs )b  on a.pocode = b.PoCode  order by jobcardno ");
+    // The account type (at most 3 characters) has a width of 4 and four blanks after it.
     for (; !rows->atEnd(); rows->next())
         report.row(rowLine({at(*rows, 0), 15},
-                           {{at(*rows, 1), 27, 25}, {at(*rows, 2), 22, 20}, {at(*rows, 3), 12}, {at(*rows, 4), 4},
-                            {"    ", 4}},
+                           {{at(*rows, 1), 27, 25}, {at(*rows, 2), 22, 20}, {at(*rows, 3), 12}, {at(*rows, 4), 8}},
                            {at(*rows, 5)}));
     if (report.close() > 0) {
         person_.inform("Account Details avaialble in Fundarapost by not available in State Government, to see the "

@@ -275,6 +275,21 @@ TEST(MasterFileGenerationTest, AStatementRefusedMidRunGoesToTheHandlerWithItsSta
     EXPECT_TRUE(installation.outputFiles(".xml").empty());
 }
 
+TEST(MasterFileGenerationTest, ARowTheServerRefusesNamesItsInsertAndLeavesStateTempEmpty)
+{
+    GenerationFixture installation;
+    auto outcome = installation.generate((workbooks / "text-ben-id.xls").string());
+
+    EXPECT_EQ(outcome.kind, Kind::Failed);
+    std::string refused = test::readFile(installation.home.file("errorqry.txt"));
+    EXPECT_TRUE(refused.starts_with("insert into post.dbo.state_temp ")) << refused;
+    EXPECT_NE(refused.find("'BEN-0001'"), std::string::npos) << refused;
+    ASSERT_EQ(installation.person.messages.size(), 2u);
+    EXPECT_TRUE(installation.person.messages[0].text.starts_with(
+        "Conversion failed when converting the varchar value 'BEN-0001' to data type int.insert into"));
+    EXPECT_TRUE(installation.server->query("select * from post.dbo.state_temp")->empty());
+}
+
 TEST(MasterFileGenerationTest, LoadChecksBankDetailsMappingAndDatabases)
 {
     const std::string vaq = "For some KIVO VAQ Codes FundaraPost Codes are not Matched. See Fundarapost-Kivo Mapping "
