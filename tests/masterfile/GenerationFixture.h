@@ -1,19 +1,10 @@
 #pragma once
 
-#include "app/ProgramFolder.h"
 #include "demo/BeneficiaryWorkbook.h"
-#include "demo/OfficeCodeList.h"
-#include "demo/SavingsBankBuilder.h"
-#include "demo/Scenarios.h"
 #include "mapping/KivoImport.h"
+#include "mapping/MappingFixture.h"
 #include "masterfile/MasterFileGeneration.h"
-#include "sql/EmbeddedServer.h"
 #include "store/BankDetails.h"
-#include "store/SettingsStore.h"
-#include "store/TrackedConnection.h"
-#include "store/WorkingTables.h"
-#include "support/RecordingOperator.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +16,16 @@ namespace pensora::test {
 
 // A head office ready to generate: a demo savings bank, the working tables, the office-code list
 // imported and every office confirmed, the bank details in the settings store.
-class GenerationFixture {
+class GenerationFixture : public MappingFixture {
 public:
-    explicit GenerationFixture(demo::SavingsBank generated = demo::scenario::small()) : bank(std::move(generated))
+    explicit GenerationFixture(demo::SavingsBank generated = demo::scenario::small())
+        : MappingFixture(std::move(generated))
     {
-        app::ProgramFolder::set(home.path());
-        server = std::make_unique<store::TrackedConnection>(sql::EmbeddedServer::open(home.file("embedded-server.db")));
-        demo::SavingsBankBuilder(*server).build(bank);
-        store::WorkingTables::createAtStartup(*server);
         store::WorkingTables::createQorTempWhenMissing(*server);
-        settings = std::make_unique<store::SettingsStore>(home.file(store::SettingsStore::FileName));
         settings->saveServerName("EMBEDDED");
         store::BankDetails{"SBIN0001234", "30012345678", "12345", "Nodal"}.save(*settings);
-        writeFile(home.file(demo::OfficeCodeList::fileName), demo::OfficeCodeList::text(bank));
         RecordingOperator quiet;
-        mapping::KivoImport(*server, quiet).run(home.file(demo::OfficeCodeList::fileName));
+        mapping::KivoImport(*server, quiet).run(listFile());
         server->execute("update post.dbo.kivo_data set arrow = 1");
         server->execute("update post.dbo.pos set allow = 1");
     }
@@ -86,12 +72,6 @@ public:
         std::sort(files.begin(), files.end());
         return files;
     }
-
-    TempDir home;
-    demo::SavingsBank bank;
-    std::unique_ptr<store::TrackedConnection> server;
-    std::unique_ptr<store::SettingsStore> settings;
-    RecordingOperator person;
 };
 
 }  // namespace pensora::test

@@ -1,10 +1,9 @@
 #include "masterfile/GenerationFixture.h"
-#include "masterfile/XmlPartWriter.h"
+#include "masterfile/PartFiles.h"
 #include "reports/TextLayout.h"
 #include "store/RunLock.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <chrono>
 #include <ctime>
@@ -36,15 +35,9 @@ std::string today()
 std::vector<std::map<std::string, std::string>> records(const std::vector<std::filesystem::path>& parts)
 {
     std::vector<std::map<std::string, std::string>> out;
-    for (const auto& part : parts) {
-        pugi::xml_document document;
-        EXPECT_TRUE(document.load_file(part.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
-        for (auto table : document.child("NewDataSet").children("Table")) {
-            out.emplace_back();
-            for (auto element : table.children())
-                out.back()[element.name()] = element.text().get();
-        }
-    }
+    for (const auto& part : parts)
+        for (const auto& record : test::readPart(part))
+            out.emplace_back(record.begin(), record.end());
     return out;
 }
 

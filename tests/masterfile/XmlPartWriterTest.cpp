@@ -1,12 +1,12 @@
 #include "masterfile/XmlPartWriter.h"
 #include "sql/EmbeddedServer.h"
 #include "sql/SqlText.h"
+#include "masterfile/PartFiles.h"
 #include "store/WorkingTables.h"
 #include "support/RecordingOperator.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <chrono>
 #include <ctime>
@@ -63,21 +63,6 @@ protected:
         return XmlPartWriter(XmlPartWriter::masterLayout(), names, person).write(*rows);
     }
 
-    // The records of a part file as a DataSet reads them: every Table with its elements by name.
-    static std::vector<std::vector<std::pair<std::string, std::string>>> readBack(const std::filesystem::path& file)
-    {
-        pugi::xml_document document;
-        auto parsed = document.load_file(file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata);
-        EXPECT_TRUE(parsed) << parsed.description();
-        std::vector<std::vector<std::pair<std::string, std::string>>> tables;
-        for (auto table : document.child("NewDataSet").children("Table")) {
-            tables.emplace_back();
-            for (auto element : table.children())
-                tables.back().emplace_back(element.name(), element.text().get());
-        }
-        return tables;
-    }
-
     // The part files and anything temporary left beside them.
     std::vector<std::string> outputFiles() const
     {
@@ -118,7 +103,7 @@ TEST_F(XmlPartWriterTest, SplitsIntoPartsOfAtMost3001RecordsAndAlwaysWritesTheLa
         for (size_t i = 0; i < parts.size(); ++i) {
             std::string number = std::to_string(i + 1);
             EXPECT_EQ(parts[i], dir.file("Town HO_123456_MC_" + today() + "_" + number + ".xml"));
-            EXPECT_EQ(readBack(parts[i]).size(), c.perPart[i]);
+            EXPECT_EQ(test::readPart(parts[i]).size(), c.perPart[i]);
             EXPECT_EQ(person.messages.at(i),
                       (test::RecordingOperator::Message{
                           "inform", number + " part of xml file created in the " + parts[i].string() + "...",
@@ -144,7 +129,7 @@ TEST_F(XmlPartWriterTest, WritesOneLineWithTheDeclarationAndEveryElementAsStored
     EXPECT_EQ(text.find('\n'), text.size() - 1);
     EXPECT_EQ(text.substr(text.size() - 15), "</NewDataSet>\r\n");
 
-    auto tables = readBack(parts[0]);
+    auto tables = test::readPart(parts[0]);
     ASSERT_EQ(tables.size(), 2u);
     const auto& layout = XmlPartWriter::masterLayout();
     for (const auto& table : tables) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pensora::test {
+
+// One record of a part file: its elements in order, each as name and text.
+using PartRecord = std::vector<std::pair<std::string, std::string>>;
+
+// The records of a part file as a DataSet reads them: every Table with its elements, blanks kept.
+inline std::vector<PartRecord> readPart(const std::filesystem::path& file)
+{
+    pugi::xml_document document;
+    auto parsed = document.load_file(file.c_str(), pugi::parse_default | pugi::parse_ws_pcdata);
+    EXPECT_TRUE(parsed) << file << ": " << parsed.description();
+    std::vector<PartRecord> tables;
+    for (auto table : document.child("NewDataSet").children("Table")) {
+        tables.emplace_back();
+        for (auto element : table.children())
+            tables.back().emplace_back(element.name(), element.text().get());
+    }
+    return tables;
+}
+
+}  // namespace pensora::test
