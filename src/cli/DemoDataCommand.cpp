@@ -64,7 +64,11 @@ int runDemoData(cli::Arguments& arguments)
               << ") and " << made.bank.offices.size() - 1 << " sub offices, " << made.bank.accountCount()
               << " accounts, " << made.bank.pensioners().size() << " SSP pensioners\n"
               << "  " << made.officeCodeList.filename().string() << ": " << made.bank.offices.size() << " offices\n"
-              << "  " << made.workbook.filename().string() << ": " << made.beneficiaries << " beneficiaries\n";
+              << "  " << made.workbook.filename().string() << ": " << made.beneficiaries << " beneficiaries\n"
+              << "  " << made.nodalWorkbooks.nodal.filename().string() << ": " << made.nodalWorkbooks.nodalRows
+              << " nodal-office accounts (a faulty copy beside it)\n"
+              << "  " << made.nodalWorkbooks.finacle.filename().string() << ": " << made.nodalWorkbooks.finacleRows
+              << " Finacle accounts (a faulty copy beside it)\n";
     char timing[64];
     std::snprintf(timing, sizeof timing, "Made in %.1f s (seed %llu).\n", seconds, static_cast<unsigned long long>(options.seed));
     std::cout << timing;

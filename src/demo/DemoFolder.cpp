@@ -49,6 +49,7 @@ DemoFolder makeDemoFolder(const std::filesystem::path& folder, const DemoOptions
     auto rows = beneficiariesFor(made.bank, options.beneficiaries, options.seed);
     BeneficiaryWorkbook::write(made.workbook, rows, WorkbookLayout::MC);
     made.beneficiaries = rows.size();
+    made.nodalWorkbooks = NodalWorkbookFiles::writeFor(folder, made.bank, options.seed);
     return made;
 }
 

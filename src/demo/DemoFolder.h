@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demo/NodalWorkbook.h"
 #include "demo/SavingsBank.h"
 
 #include <filesystem>
@@ -19,6 +20,7 @@ struct DemoFolder {
     std::filesystem::path workbook;
     SavingsBank bank;
     size_t beneficiaries = 0;
+    NodalWorkbookFiles nodalWorkbooks;
 };
 
 // Makes the demo folder (creating it when needed). A folder that already holds a server file is

@@ -127,4 +127,20 @@ void NodalWorkbook::write(const std::filesystem::path& file, const SheetTable& t
         throw std::runtime_error("The workbook " + file.string() + " cannot be written: " + lxw_strerror(error));
 }
 
+NodalWorkbookFiles NodalWorkbookFiles::writeFor(const std::filesystem::path& folder, const SavingsBank& bank,
+                                                std::uint64_t seed)
+{
+    NodalWorkbookFiles files{folder / nodalFileName, folder / nodalFaultyFileName, folder / finacleFileName,
+                             folder / finacleFaultyFileName};
+    auto nodal = NodalWorkbook::nodal(bank, seed);
+    auto finacle = NodalWorkbook::finacle(bank, seed);
+    NodalWorkbook::write(files.nodal, nodal);
+    NodalWorkbook::write(files.nodalFaulty, NodalWorkbook::withFaultyRows(nodal));
+    NodalWorkbook::write(files.finacle, finacle);
+    NodalWorkbook::write(files.finacleFaulty, NodalWorkbook::withFaultyRows(finacle));
+    files.nodalRows = nodal.rows.size();
+    files.finacleRows = finacle.rows.size();
+    return files;
+}
+
 }  // namespace pensora::demo

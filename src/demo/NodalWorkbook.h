@@ -38,4 +38,19 @@ public:
                       const std::string& sheetName = "Sheet1");
 };
 
+// The nodal office's workbooks of a demo folder: each as made for the bank, and a copy with a few
+// faulty rows, so that both runs can be tried at once and their refusals seen.
+struct NodalWorkbookFiles {
+    static constexpr const char* nodalFileName = "Nodal_Beneficiaries.xlsx";
+    static constexpr const char* nodalFaultyFileName = "Nodal_Beneficiaries_faulty.xlsx";
+    static constexpr const char* finacleFileName = "Finacle_Accounts.xlsx";
+    static constexpr const char* finacleFaultyFileName = "Finacle_Accounts_faulty.xlsx";
+
+    std::filesystem::path nodal, nodalFaulty, finacle, finacleFaulty;
+    size_t nodalRows = 0, finacleRows = 0;
+
+    static NodalWorkbookFiles writeFor(const std::filesystem::path& folder, const SavingsBank& bank,
+                                       std::uint64_t seed);
+};
+
 }  // namespace pensora::demo

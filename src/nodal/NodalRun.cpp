@@ -34,9 +34,13 @@ void numberRepeatedHeadings(workbook::Sheet& sheet)
 
 }  // namespace
 
-masterfile::XmlElement stateMasterElement(const char* name, size_t column, bool trimmed)
+NodalInstallation NodalInstallation::read(sql::Connection& server, const std::filesystem::path& folder)
 {
-    return masterfile::XmlElement{name, column, trimmed};
+    auto office = server.query("select a.pocategory,a.poname,b.pincode from post.dcl.default_po_name a, "
+                               "post.dcl.poinfo b where a.pocode = b.pocode ");
+    if (office->empty())
+        throw std::runtime_error("Information related to Post office not avaialbel in Fundarapost hence exits...");
+    return {folder, office->value(size_t{1}).toTrimmedText(), office->value(size_t{2}).toTrimmedText()};
 }
 
 NodalRun::NodalRun(sql::Connection& server, store::SettingsStore& store, app::Operator& person,

@@ -24,6 +24,10 @@ struct NodalInstallation {
     std::filesystem::path folder;
     std::string officeName;
     std::string officePincode;
+
+    // The program folder and the office the server names as this installation's, read as the
+    // start-up reads it (for runs without the start-up's shared values).
+    static NodalInstallation read(sql::Connection& server, const std::filesystem::path& folder);
 };
 
 struct RunResult {
@@ -118,8 +122,5 @@ private:
     bool headingsAccepted(workbook::Sheet& sheet);
     void writeStatementFile(const char* name, const std::string& statement) const;
 };
-
-// The part-file element for a State_master column position.
-masterfile::XmlElement stateMasterElement(const char* name, size_t column, bool trimmed);
 
 }  // namespace pensora::nodal
