@@ -59,8 +59,10 @@ const char* const advice = "Enter correct Servername and Password";
 
 TEST(MasterFileGenerationTest, WritesThePairsWhosePensionIdsMatchAndReportsBothSidesDifferences)
 {
-    // Sub office 1's name is longer than State_master's so_name: it is cut to the column.
-    GenerationFixture installation(demo::scenario::withOfficeName(demo::scenario::small(), "Shri Guru Nanak Dev Nagar SO"));
+    // Sub office 1's name is longer than State_master's so_name, and the first pensioner's name
+    // longer than QOR_TEMP's: both are cut to their columns.
+    GenerationFixture installation(demo::scenario::withLongHolderName(
+        demo::scenario::withOfficeName(demo::scenario::small(), "Shri Guru Nanak Dev Nagar SO"), "H1"));
     auto outcome = installation.generate(installation.pensionersWorkbook());
 
     ASSERT_EQ(outcome.kind, Kind::Completed) << (installation.person.messages.empty() ? "" : installation.person.messages[0].text);
@@ -117,6 +119,9 @@ TEST(MasterFileGenerationTest, WritesThePairsWhosePensionIdsMatchAndReportsBothS
                             reports::TextLayout::left(first.opendate.shortDate(), 12) +
                             reports::TextLayout::left(first.actype, 4) + "    " + first.jobcards.front();
     EXPECT_NE(std::find(stateData.begin(), stateData.end(), firstLine), stateData.end()) << firstLine;
+    EXPECT_EQ(first.name, demo::scenario::longHolderName);
+    EXPECT_EQ(installation.rows("select name from post.dbo.qor_temp where acctno = '" + first.acctno + "'"),
+              (test::Rows{{demo::scenario::longHolderName.substr(0, 30)}}));
 
     EXPECT_EQ(lines(installation.home.file("qry_qortemp.txt")).size(), installation.bank.offices.size());
     EXPECT_EQ(test::readFile(installation.home.file("qry.txt")), "select * from post.dbo.state_master\r\n");
