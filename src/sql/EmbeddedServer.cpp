@@ -122,6 +122,7 @@ std::unique_ptr<ResultSet> EmbeddedServer::doQuery(std::string_view statement)
 
 EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuery)
 {
+    faults_.pass(text);
     std::vector<SqlToken> tokens;
     try {
         tokens = SqlTokenizer::tokenize(text);

@@ -2,6 +2,7 @@
 
 #include "sql/Connection.h"
 #include "sql/SqlToken.h"
+#include "sql/StatementFaults.h"
 
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     ~EmbeddedServer() override;
 
     const std::filesystem::path& file() const { return file_; }
+    // Tests only: statements this connection is to refuse.
+    StatementFaults& faults() { return faults_; }
 
     void beginTransaction() override;
     void commit() override;
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<ServerCatalogue> catalogue_;
     std::unique_ptr<StatementRewriter> rewriter_;
     std::unique_ptr<EmbeddedAppLocks> appLocks_;  // this session's sp_getapplock locks
+    StatementFaults faults_;
     // Rewritten statements by their text, valid for one generation of the catalogue.
     std::unordered_map<std::string, std::shared_ptr<const StatementPlan>> cache_;
     unsigned long long cacheGeneration_ = 0;

@@ -67,10 +67,15 @@ void RunLock::release() noexcept
 {
     if (server_ == nullptr)
         return;
-    try {
-        server_->execute(sql::AppLockStatements::release(Resource));
-    } catch (...) {
-        // A connection that failed has taken its session, and the lock, with it.
+    // Left held, the lock would refuse every other run until this connection ends: a release
+    // the server refused once is asked for again. A connection that failed has taken its
+    // session, and the lock, with it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            server_->execute(sql::AppLockStatements::release(Resource));
+            break;
+        } catch (...) {
+        }
     }
     server_ = nullptr;
 }
