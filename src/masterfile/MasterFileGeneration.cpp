@@ -24,20 +24,10 @@ using Kind = GenerationOutcome::Kind;
 const char* const infoTitle = "Info Done";
 const char* const pathTitle = "Data transfer";
 
-// A file of the program folder holding these lines, replaced when present.
-class StatementFile {
-public:
-    explicit StatementFile(const std::string& name) : file_(app::ProgramFolder::file(name)) {}
-    void line(const std::string& text) { file_.line(text); }
-    void close() { file_.close(); }
-
-private:
-    reports::ReportFile file_;
-};
-
+// A statement file of the program folder holding one statement, replaced when present.
 void writeStatementFile(const std::string& name, const std::string& statement)
 {
-    StatementFile file(name);
+    reports::ReportFile file(app::ProgramFolder::file(name));
     file.line(statement);
     file.close();
 }
@@ -73,8 +63,6 @@ std::string mappingMessage(bool unmatchedVaq, bool unmatchedOffices)
            "detail...";
 }
 
-}  // namespace
-
 // The steps of one run on one connection; the statements in progress are kept for the failure
 // handler.
 class GenerationRun {
@@ -94,7 +82,7 @@ public:
 
     void collectAccounts()
     {
-        StatementFile file("qry_qortemp.txt");
+        reports::ReportFile file(app::ProgramFolder::file("qry_qortemp.txt"));
         auto offices = checks_.registeredOffices("select pocode,dbname from post.dbo.POs where ob  = 1 and allow = 1 ");
         long long done = 0;
         for (const auto& office : offices) {
@@ -176,6 +164,8 @@ private:
     RunStatements& statements_;
     PensionIdChecks checks_;
 };
+
+}  // namespace
 
 MasterFileGeneration::MasterFileGeneration(ServerOpener openServer, store::SettingsStore& settings, OwnOffice office,
                                            app::Operator& person)
