@@ -126,43 +126,17 @@ long long FinacleImport::record(const std::vector<SheetRow>& rows)
 
 RunResult FinacleImport::run(const std::string& workbookPath)
 {
-    try {
-        // Held to the end of the run: the sheet's checks, the posting and the part files see the
-        // working tables as this run leaves them.
-        auto lock = steps_.lock("the Finacle import");
-        if (!lock)
-            return RunResult::of(RunResult::Outcome::Busy);
-        return runLocked(workbookPath);
-    } catch (const std::exception& failure) {
-        return steps_.stopped(failure);
-    }
-}
-
-RunResult FinacleImport::runLocked(const std::string& workbookPath)
-{
-    std::vector<SheetRow> rows;
-    try {
-        auto sheet = steps_.openSheet(workbookPath, {BenUniqueId, BenAcno, OpeningDate, Aadhaar, Mode, FundaraCode,
-                                                     HolderName, Solid});
-        if (!sheet)
-            return RunResult::of(RunResult::Outcome::Stopped);
-        removeIncompleteMappings();
-        steps_.tables().copySheet(*sheet);
-        if (auto refused = check(rows))
-            return *refused;
-    } catch (const std::exception& failure) {
-        return steps_.stopped(failure);
-    }
-    RunResult result = RunResult::of(RunResult::Outcome::Done);
-    try {
-        result.posted = steps_.post(rows, [this](const SheetRow& row) { return rowStatement(row); });
-        result.parts = steps_.writeParts(layout());
-        result.recorded = record(rows);
-    } catch (const std::exception& failure) {
-        return steps_.postingFailed(failure);
-    }
-    steps_.person().inform(Imported, app::ApplicationTitle);
-    return result;
+    return steps_.run(workbookPath,
+                      {"the Finacle import",
+                       {BenUniqueId, BenAcno, OpeningDate, Aadhaar, Mode, FundaraCode, HolderName, Solid},
+                       [this] { removeIncompleteMappings(); },
+                       [this](std::vector<SheetRow>& rows) { return check(rows); },
+                       [this](const SheetRow& row) { return rowStatement(row); },
+                       layout(),
+                       [this](const std::vector<SheetRow>& rows, RunResult& result) {
+                           result.recorded = record(rows);
+                           steps_.person().inform(Imported, app::ApplicationTitle);
+                       }});
 }
 
 }  // namespace pensora::nodal

@@ -38,8 +38,6 @@ public:
 
 private:
     NodalRun steps_;
-
-    RunResult runLocked(const std::string& workbookPath);
     store::BankDetails bank_;
 
     void removeIncompleteMappings();

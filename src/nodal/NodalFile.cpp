@@ -75,39 +75,13 @@ std::optional<RunResult> NodalFile::check(std::vector<SheetRow>& rows)
 
 RunResult NodalFile::run(const std::string& workbookPath)
 {
-    try {
-        // Held to the end of the run: the sheet's checks, the posting and the part files see the
-        // working tables as this run leaves them.
-        auto lock = steps_.lock("the nodal-office file");
-        if (!lock)
-            return RunResult::of(RunResult::Outcome::Busy);
-        return runLocked(workbookPath);
-    } catch (const std::exception& failure) {
-        return steps_.stopped(failure);
-    }
-}
-
-RunResult NodalFile::runLocked(const std::string& workbookPath)
-{
-    std::vector<SheetRow> rows;
-    try {
-        auto sheet = steps_.openSheet(workbookPath, {BenUniqueId, BenAcno, OpeningDate, Aadhaar, Mode, HolderName, Solid});
-        if (!sheet)
-            return RunResult::of(RunResult::Outcome::Stopped);
-        steps_.tables().copySheet(*sheet);
-        if (auto refused = check(rows))
-            return *refused;
-    } catch (const std::exception& failure) {
-        return steps_.stopped(failure);
-    }
-    RunResult result = RunResult::of(RunResult::Outcome::Done);
-    try {
-        result.posted = steps_.post(rows, rowStatement);
-        result.parts = steps_.writeParts(layout());
-    } catch (const std::exception& failure) {
-        return steps_.postingFailed(failure);
-    }
-    return result;
+    return steps_.run(workbookPath, {"the nodal-office file",
+                                     {BenUniqueId, BenAcno, OpeningDate, Aadhaar, Mode, HolderName, Solid},
+                                     {},
+                                     [this](std::vector<SheetRow>& rows) { return check(rows); },
+                                     rowStatement,
+                                     layout(),
+                                     {}});
 }
 
 }  // namespace pensora::nodal

@@ -35,8 +35,6 @@ public:
 private:
     NodalRun steps_;
 
-    RunResult runLocked(const std::string& workbookPath);
-
     std::optional<RunResult> check(std::vector<SheetRow>& rows);
 };
 

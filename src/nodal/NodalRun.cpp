@@ -49,6 +49,47 @@ NodalRun::NodalRun(sql::Connection& server, store::SettingsStore& store, app::Op
 {
 }
 
+RunResult NodalRun::run(const std::string& workbookPath, const RunPlan& plan)
+{
+    try {
+        // Held to the end of the run: the sheet's checks, the posting and the part files see the
+        // working tables as this run leaves them.
+        auto lock = store::RunLock::take(server_, plan.name, person_);
+        if (!lock)
+            return RunResult::of(RunResult::Outcome::Busy);
+        return runLocked(workbookPath, plan);
+    } catch (const std::exception& failure) {
+        return stopped(failure);
+    }
+}
+
+RunResult NodalRun::runLocked(const std::string& workbookPath, const RunPlan& plan)
+{
+    std::vector<SheetRow> rows;
+    try {
+        auto sheet = openSheet(workbookPath, plan.used);
+        if (!sheet)
+            return RunResult::of(RunResult::Outcome::Stopped);
+        if (plan.beforeCopy)
+            plan.beforeCopy();
+        tables_.copySheet(*sheet);
+        if (auto refused = plan.check(rows))
+            return *refused;
+    } catch (const std::exception& failure) {
+        return stopped(failure);
+    }
+    RunResult result = RunResult::of(RunResult::Outcome::Done);
+    try {
+        result.posted = post(rows, plan.rowStatement);
+        result.parts = writeParts(plan.layout);
+        if (plan.afterParts)
+            plan.afterParts(rows, result);
+    } catch (const std::exception& failure) {
+        return postingFailed(failure);
+    }
+    return result;
+}
+
 bool NodalRun::pathAccepted(const std::string& path)
 {
     std::string clean = sql::trimmed(path);

@@ -53,6 +53,19 @@ struct RunResult {
     }
 };
 
+// What a run of the nodal file or of the Finacle import does that the other does not.
+struct RunPlan {
+    const char* name;             // completes "Another workstation is running ..."
+    std::vector<Column> used;     // the columns the run checks and posts
+    std::function<void()> beforeCopy;  // may be empty
+    // Drops the sheet's empty rows, reads the rest into rows and checks them: a refusal, or nothing.
+    std::function<std::optional<RunResult>(std::vector<SheetRow>& rows)> check;
+    std::function<std::string(const SheetRow&)> rowStatement;
+    std::vector<masterfile::XmlElement> layout;
+    // After the part files, under the same failure handling; may be empty.
+    std::function<void(const std::vector<SheetRow>& rows, RunResult& result)> afterParts;
+};
+
 // The steps the nodal file and the Finacle import share: the path and heading checks, the sheet
 // into the run tables, the refusals with their reports, the posting into State_master, the part
 // files, and the handling of a failure once posting has begun.
@@ -72,9 +85,8 @@ public:
 
     NodalRun(sql::Connection& server, store::SettingsStore& store, app::Operator& person, NodalInstallation where);
 
-    // The working tables for this run alone, or nothing when another run holds them (the
-    // operator has been told).
-    std::optional<store::RunLock> lock(std::string_view run) { return store::RunLock::take(server_, run, person_); }
+    // One run from the path to the part files, with the working tables held throughout.
+    RunResult run(const std::string& workbookPath, const RunPlan& plan);
 
     // Steps 1 to 5: the path, the sheet "Sheet1" and its headings; then the columns the run uses.
     // The sheet, or nothing when the operator has been told why not.
@@ -118,6 +130,7 @@ private:
     std::string current_;       // the statement in progress
     std::string rowStatement_;  // the last row statement of the posting
 
+    RunResult runLocked(const std::string& workbookPath, const RunPlan& plan);
     bool pathAccepted(const std::string& path);
     bool headingsAccepted(workbook::Sheet& sheet);
     void writeStatementFile(const char* name, const std::string& statement) const;
