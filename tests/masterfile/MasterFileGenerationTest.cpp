@@ -67,12 +67,19 @@ TEST(MasterFileGenerationTest, WritesThePairsWhosePensionIdsMatchAndReportsBothS
 
     ASSERT_EQ(outcome.kind, Kind::Completed) << (installation.person.messages.empty() ? "" : installation.person.messages[0].text);
     std::set<std::pair<std::string, std::string>> expected, written;
+    std::map<std::string, const demo::Account*> accounts;
     auto pensioners = installation.bank.pensioners();
-    for (size_t i = 1; i < pensioners.size(); ++i)
+    for (size_t i = 1; i < pensioners.size(); ++i) {
         expected.insert({pensioners[i].account->jobcards.front(), pensioners[i].account->acctno});
+        accounts[pensioners[i].account->acctno] = pensioners[i].account;
+    }
     auto found = records(outcome.parts);
     for (const auto& record : found) {
         written.insert({record.at("ben_unique_id"), record.at("Ben_ACNO")});
+        const demo::Account* account = accounts[record.at("Ben_ACNO")];
+        ASSERT_NE(account, nullptr);
+        EXPECT_EQ(record.at("Mode_of_Disbursement"), account->actype == "H1" ? "4" : "5");
+        EXPECT_EQ(record.at("AC_Opening_Date"), account->opendate.shortDate());
         EXPECT_EQ(record.size(), 29u);
         EXPECT_EQ(record.at("IFSC_code"), "SBIN0001234  ");
         EXPECT_EQ(record.at("Head_PO_Bank_ACNO"), "30012345678         ");
