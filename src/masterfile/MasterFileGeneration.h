@@ -89,7 +89,9 @@ public:
     GenerationReadiness load();
 
     // One run, on the connection the load opened (the checks) and a fresh one from the settings
-    // record (everything after the path checks).
+    // record (everything after the path checks), which holds the run lock from before the working
+    // tables are first emptied to the end; a run that finds the lock taken is Busy and changes
+    // nothing.
     GenerationOutcome run(const GenerationRequest& request);
 
 private:
