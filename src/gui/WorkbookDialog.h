@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace pensora::gui {
+
+// The file-open dialog of the windows that take a workbook: both Excel formats on offer.
+class WorkbookDialog {
+public:
+    static constexpr const char* Filter = "Excel files (*.xls *.xlsx)";
+
+    // The chosen workbook's path, or "" when the operator cancelled.
+    static QString open(QWidget* parent);
+};
+
+}  // namespace pensora::gui

@@ -1,0 +1,181 @@
+// The conversion window walked as an operator walks it, on the embedded demo server. With
+// PENSORA_SCREENSHOT_DIR set the window is kept as a picture there.
+#include "gui/FrmRecheck.h"
+
+#include "GuiTestApplication.h"
+#include "app/Installation.h"
+#include "conversion/SspConversion.h"
+#include "demo/AccountListWorkbook.h"
+#include "store/TrackedConnection.h"
+#include "store/WorkingTables.h"
+#include "support/RecordingOperator.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pensora;
+using Message = test::RecordingOperator::Message;
+
+namespace {
+
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Answers the workbook dialog once it is up: the file chosen, or Cancel for an empty path.
+void answerFileDialog(const QString& file)
+{
+    QTimer::singleShot(10, [file] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return answerFileDialog(file);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Excel files (*.xls *.xlsx)"});
+        if (file.isEmpty())
+            return dialog->reject();
+        // Typed into the name box, as the directory listing fills in its own time.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+struct ConversionWindow : test::WithGuiApplication, ::testing::Test {
+    test::Installation installation;
+    app::Session session{installation.keyring};
+    test::RecordingOperator person;
+    gui::WindowContext context{session, person};
+
+    ConversionWindow()
+    {
+        auto server = installation.server();
+        store::WorkingTables::createAtStartup(*server);
+        store::WorkingTables::rebuildRegister(*server);
+    }
+
+    std::string actype(const std::string& database, const std::string& acctno)
+    {
+        return installation.rows("select actype from " + database + ".dcl.indexreg where acctno = '" + acctno + "'")
+            .at(0)
+            .at(0);
+    }
+
+    void open(gui::FrmRecheck& window)
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+void keep(QWidget* window, const char* name)
+{
+    if (QByteArray folder = qgetenv("PENSORA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QApplication::processEvents();
+        ASSERT_TRUE(window->grab().save(QString::fromUtf8(folder) + "/" + name, "PNG")) << name;
+    }
+}
+
+}  // namespace
+
+TEST_F(ConversionWindow, ThePicksOfTheOperatorConvertTheListedNsAccountsOnceThenOnlyExitIsLeft)
+{
+    const auto& so = installation.bank.offices[1];
+    auto list = installation.folder.file("accounts.xlsx");
+    demo::AccountListWorkbook::write(list, demo::AccountListWorkbook::mixFor(installation.bank, 1));
+
+    gui::FrmRecheck window(context);
+    open(window);
+    EXPECT_EQ(window.windowTitle(), "Convert to SSP Window / Door Step account type");
+    auto* cc4 = child<QComboBox>(&window, "cc4");
+    auto* window1 = child<QRadioButton>(&window, "OptDetail");
+    auto* ok = child<QPushButton>(&window, "CmdUploadData1");
+    auto* browse = child<QPushButton>(&window, "CmdBrowse1");
+    ASSERT_EQ(cc4->count(), 4);
+    EXPECT_EQ(cc4->itemText(0).toStdString(), installation.bank.headOffice().name);
+    EXPECT_EQ(cc4->currentText().toStdString(), installation.bank.headOffice().name);
+    EXPECT_FALSE(window1->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(&window, "TxtFilePath1")->isEnabled());
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+
+    cc4->setCurrentIndex(1);
+    cc4->setFocus();
+    QTest::keyClick(cc4->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(window1->isEnabled());
+    EXPECT_EQ(window.focusWidget(), window1);
+    QTest::keyClick(window1, Qt::Key_Space);
+    EXPECT_TRUE(window1->isChecked());
+
+    answerFileDialog(QString::fromStdString(list.string()));
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(child<QLineEdit>(&window, "TxtFilePath1")->text().toStdString(), list.string());
+    EXPECT_FALSE(browse->isEnabled());
+    EXPECT_EQ(window.focusWidget(), ok);
+    keep(&window, "FrmRecheck.png");
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(person.messages.size(), 4u);
+    EXPECT_EQ(person.messages[0].text, conversion::SspConversion::firstQuestion(so.name, conversion::SspType::Window));
+    EXPECT_EQ(person.messages[2].text.rfind("Account type changed to SSP -Window for " + so.name + "  Successfully.....", 0),
+              0u);
+    EXPECT_EQ(person.messages[3].kind, "report");
+    for (const auto& account : so.accounts)
+        EXPECT_EQ(actype(so.dbname, account.acctno), account.actype == "NS" && account.live() ? "H1" : account.actype)
+            << account.acctno;
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(&window, "CmdExit")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(&window, "Label3")->text().isEmpty());
+}
+
+TEST_F(ConversionWindow, ABlankOfficeACancelledBrowseAndNoTypeChosen)
+{
+    const auto& ho = installation.bank.headOffice();
+    const auto& ns = demo::scenario::account(installation.bank.offices[0], "NS");
+    auto list = installation.folder.file("accounts.xlsx");
+    demo::AccountListWorkbook::write(list, {{ns.acctno, true}});
+
+    gui::FrmRecheck window(context);
+    open(window);
+    auto* cc4 = child<QComboBox>(&window, "cc4");
+    auto* browse = child<QPushButton>(&window, "CmdBrowse1");
+    auto* ok = child<QPushButton>(&window, "CmdUploadData1");
+    cc4->setCurrentText("  ");
+    cc4->setFocus();
+    QTest::keyClick(cc4->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(person.messages.back(), (Message{"inform", "PO Name should not be blank...", "Message"}));
+    EXPECT_EQ(window.focusWidget(), cc4);
+    EXPECT_FALSE(child<QRadioButton>(&window, "OptDetail")->isEnabled());
+
+    answerFileDialog({});
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_TRUE(child<QLineEdit>(&window, "TxtFilePath1")->text().isEmpty());
+    EXPECT_TRUE(browse->isEnabled());
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(person.messages.back(), (Message{"inform", "Please select the Excel file...       ", "Data transfer"}));
+    EXPECT_EQ(window.focusWidget(), browse);
+    EXPECT_TRUE(ok->isEnabled());
+
+    cc4->setCurrentText(QString::fromStdString(ho.name));
+    answerFileDialog(QString::fromStdString(list.string()));
+    QTest::mouseClick(browse, Qt::LeftButton);
+    QTest::keyClick(ok, Qt::Key_Space);
+    EXPECT_EQ(actype("post", ns.acctno), "H2");
+    EXPECT_EQ(person.messages[person.messages.size() - 3].text,
+              conversion::SspConversion::firstQuestion(ho.name, conversion::SspType::DoorStep));
+}
