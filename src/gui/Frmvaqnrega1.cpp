@@ -64,8 +64,7 @@ void Frmvaqnrega1::okClicked()
     bool close = controls_.run(context_, [&] {
         return nodal::FinacleImport(*server_, context_.session.settingsStore(), context_.person,
                                     NodalRunControls::installation(context_.session), *bank_)
-            .run(path)
-            .outcome;
+            .run(path);
     });
     if (close)
         reject();

@@ -61,24 +61,26 @@ void NodalRunControls::endOfRun()
     exit_->setEnabled(true);
 }
 
-bool NodalRunControls::run(WindowContext& context, const std::function<nodal::RunResult::Outcome()>& operation)
+bool NodalRunControls::run(WindowContext& context, const std::function<nodal::RunResult()>& operation)
 {
     using Outcome = nodal::RunResult::Outcome;
     processing_->show();
     processing_->repaint();
     ok_->setEnabled(false);
     path_->setEnabled(false);
-    Outcome outcome = Outcome::Failed;
+    auto result = nodal::RunResult::of(Outcome::Failed);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        outcome = operation();
+        result = operation();
     } catch (const std::exception& failure) {
         context.person.alert(app::failureDescription(failure), app::FailureTitle);
     }
     if (auto* gui = dynamic_cast<GuiOperator*>(&context.person))
         gui->finishProgress();
     QApplication::restoreOverrideCursor();
-    switch (outcome) {
+    if (result.report)
+        context.session.values.currentReportFile = *result.report;
+    switch (result.outcome) {
     case Outcome::Stopped:
         // The notice stays and Ok waits for the next browse.
         browse_->setFocus();
@@ -129,8 +131,7 @@ void Frmvaqnrega_nodal::okClicked()
     bool close = controls_.run(context_, [&] {
         return nodal::NodalFile(*server_, context_.session.settingsStore(), context_.person,
                                 NodalRunControls::installation(context_.session))
-            .run(path)
-            .outcome;
+            .run(path);
     });
     if (close)
         reject();

@@ -43,7 +43,7 @@ public:
     void browse(QWidget* parent);
     // Runs one operation with the notice shown and the hourglass, then applies the rules of its
     // outcome. True when the window is to close (a sheet refused with a report).
-    bool run(WindowContext& context, const std::function<nodal::RunResult::Outcome()>& operation);
+    bool run(WindowContext& context, const std::function<nodal::RunResult()>& operation);
 
     // The installation a run of the windows writes for: the program folder and its own office.
     static nodal::NodalInstallation installation(const app::Session& session);

@@ -88,33 +88,18 @@ public:
     // One run from the path to the part files, with the working tables held throughout.
     RunResult run(const std::string& workbookPath, const RunPlan& plan);
 
-    // Steps 1 to 5: the path, the sheet "Sheet1" and its headings; then the columns the run uses.
-    // The sheet, or nothing when the operator has been told why not.
-    std::optional<workbook::Sheet> openSheet(const std::string& path, const std::vector<Column>& used);
-
     // A refusal with its report: the message, then the report in the viewer.
     RunResult refuse(const std::filesystem::path& report, const std::string& message);
     std::optional<RunResult> refuseInvalidRows(const std::vector<SheetRow>& rows,
                                                const std::function<bool(const SheetRow&)>& invalid, bool finacle);
     std::optional<RunResult> refuseRepeatedAccounts();
     std::optional<RunResult> refuseMigratedAccounts(const std::vector<SheetRow>& rows);
-    // Step 9: a sheet without rows ends the run with its message.
+    // A sheet without rows ends the run with its message.
     std::optional<RunResult> stopWithoutRows(const std::vector<SheetRow>& rows);
-
-    // Empties the working tables and runs one statement per row in one transaction, then keeps
-    // the sheet in tempdatam. Returns the rows of State_master.
-    long long post(const std::vector<SheetRow>& rows, const std::function<std::string(const SheetRow&)>& statementFor);
-    std::vector<std::filesystem::path> writeParts(const std::vector<masterfile::XmlElement>& layout);
 
     // Runs a statement, keeping it as the statement in progress.
     void execute(const std::string& statement);
     std::unique_ptr<sql::ResultSet> query(const std::string& statement);
-
-    // Before posting: the failure's description and the statement in progress (critical box).
-    RunResult stopped(const std::exception& failure);
-    // From posting on: the two statements into errorqry1.txt and errorqry.txt, then the two
-    // critical boxes that name them.
-    RunResult postingFailed(const std::exception& failure);
 
     RunTables& tables() { return tables_; }
     app::Operator& person() { return person_; }
@@ -131,6 +116,18 @@ private:
     std::string rowStatement_;  // the last row statement of the posting
 
     RunResult runLocked(const std::string& workbookPath, const RunPlan& plan);
+    // The path, the sheet "Sheet1" and its headings, then the columns the run uses. The sheet, or
+    // nothing when the operator has been told why not.
+    std::optional<workbook::Sheet> openSheet(const std::string& path, const std::vector<Column>& used);
+    // Empties the working tables and runs one statement per row in one transaction, then keeps
+    // the sheet in tempdatam. Returns the rows of State_master.
+    long long post(const std::vector<SheetRow>& rows, const std::function<std::string(const SheetRow&)>& statementFor);
+    std::vector<std::filesystem::path> writeParts(const std::vector<masterfile::XmlElement>& layout);
+    // Before posting: the failure's description and the statement in progress (critical box).
+    RunResult stopped(const std::exception& failure);
+    // From posting on: the two statements into errorqry1.txt and errorqry.txt, then the two
+    // critical boxes that name them.
+    RunResult postingFailed(const std::exception& failure);
     bool pathAccepted(const std::string& path);
     bool headingsAccepted(workbook::Sheet& sheet);
     void writeStatementFile(const char* name, const std::string& statement) const;

@@ -149,6 +149,7 @@ TEST_F(NodalWindows, OkWithoutAWorkbookAsksForOneAndARefusedSheetClosesTheWindow
     ASSERT_EQ(person.messages.size(), 3u);
     EXPECT_EQ(person.messages[1], (Message{"inform", nodal::NodalRun::InvalidRows, "Pensora"}));
     EXPECT_EQ(person.messages[2].kind, "report");
+    EXPECT_EQ(session.values.currentReportFile.string(), person.messages[2].text);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
 }

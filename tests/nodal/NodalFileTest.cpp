@@ -35,7 +35,8 @@ std::string fileText(const std::filesystem::path& path) { return readFile(path);
 TEST(NodalFile, PostsTheSheetWithTheNodalValuesAndWritesOnePart)
 {
     NodalFixture f;
-    auto result = f.runNodal(f.workbook(goodNodalSheet()));
+    // Named .xls, as the workbooks of the Excel 97-2003 days are: the content decides how it is read.
+    auto result = f.runNodal(f.workbook(goodNodalSheet(), "nodal.xls"));
     ASSERT_EQ(result.outcome, Outcome::Done) << (f.person.messages.empty() ? "" : f.person.messages[0].text);
     EXPECT_EQ(result.posted, 2);
 
