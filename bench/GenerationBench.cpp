@@ -1,0 +1,441 @@
+// The district run of the SSP master file through `pensora-cli generate`, against the physical
+// floor measured in the same run on the same data: the sheet read by the bare library (FreeXL for
+// .xls; libzip and expat parsing without handlers for .xlsx), native SQLite running the same
+// account collection, workbook load and master join on native copies of the tables and reading
+// the master rows back, and the run's own XML part bytes written with one write().
+//
+//   bench_GenerationBench [OFFICES] [ACCOUNTS] [ROWS] [RUNS]     (defaults 60 300000 65000 3)
+//
+// Makes two demo folders, ACCOUNTS and twice as many accounts over the same offices with a
+// workbook of ROWS beneficiaries (also written as .xls, by python3-xlwt), maps their offices as
+// an operator does (server-details, startup, import-codes, match-ho, match-so --all,
+// bank-details), then times RUNS runs of generate per folder and workbook format and keeps the
+// best, with the peak resident memory of the command (its children included). Targets: a run
+// within 3 times its floor, under 200 MB, and twice the accounts within 2.2 times the time.
+// With PENSORA_BENCH_DIR set, the folders are kept there and reused by later runs. Run it niced
+// on a quiet machine: build/bench/bench_GenerationBench
+#include "demo/DemoFolder.h"
+#include "workbook/WorkbookReader.h"
+
+#include <expat.h>
+#include <fcntl.h>
+#include <freexl.h>
+#include <sqlite3.h>
+#include <strings.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace pensora;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+const fs::path referenceScript = fs::path(__FILE__).parent_path().parent_path() / "tools" / "workbook-bench-reference.py";
+
+fs::path cli() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "src" / "cli" / "pensora-cli"; }
+
+struct Measured {
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+// Runs a program with its output to `log`; throws when it fails.
+Measured run(const std::vector<std::string>& arguments, const fs::path& log)
+{
+    auto start = Clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    Measured measured{since(start), usage.ru_maxrss};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("failed: " + arguments[0] + " " + arguments[1] + " (see " + log.string() + ")");
+    return measured;
+}
+
+// A child's peak memory counts the memory of the process it was forked from: the bench's own
+// heavy work (making the demo, the floor) runs in children, so that it stays small itself.
+template <typename Work>
+double inChild(Work work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("no pipe");
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        double result = -1;
+        try {
+            result = work();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << "\n";
+        }
+        ssize_t written = write(pipeEnds[1], &result, sizeof result);
+        _exit(written == sizeof result && result >= 0 ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    double result = -1;
+    ssize_t got = read(pipeEnds[0], &result, sizeof result);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != sizeof result || result < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("a measurement failed");
+    return result;
+}
+
+Measured command(const fs::path& home, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), cli().string());
+    arguments.insert(arguments.end(), {"--home", home.string()});
+    return run(arguments, home / "bench.log");
+}
+
+// A demo folder with its offices mapped and its bank details saved, ready for generate.
+void prepare(const fs::path& home, int offices, int accounts, int rows)
+{
+    if (fs::exists(home / "bench-ready"))
+        return;
+    std::cout << "Making " << home.string() << ": " << offices << " offices, " << accounts << " accounts, " << rows
+              << " beneficiaries..." << std::endl;
+    demo::DemoOptions options;
+    options.offices = offices;
+    options.accounts = accounts;
+    options.beneficiaries = rows;
+    inChild([&] {
+        demo::makeDemoFolder(home, options, true);
+        return 0.0;
+    });
+    command(home, {"server-details", "--server", "EMBEDDED", "--save", "--yes"});
+    command(home, {"startup", "--yes"});
+    command(home, {"import-codes", "--yes"});
+    command(home, {"match-ho", "--yes"});
+    command(home, {"match-so", "--all", "--yes"});
+    command(home, {"bank-details", "--ifsc", "VOZE0000607", "--account", "40716352981", "--solid", "1234",
+                   "--nodal-office", "Bhagalpur"});
+    run({"/usr/bin/python3", referenceScript.string(), "xls-from-xlsx", (home / demo::DemoFolder::workbookFileName).string(),
+         (home / "beneficiaries.xls").string()},
+        home / "bench.log");
+    std::ofstream(home / "bench-ready") << "ready\n";
+}
+
+// ---- the floor -------------------------------------------------------------------------------
+
+double xlsxSheetFloor(const fs::path& file)
+{
+    auto start = Clock::now();
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    if (!archive)
+        throw std::runtime_error("cannot open " + file.string());
+    for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
+        zip_file_t* entry = zip_fopen(archive, part, 0);
+        if (!entry && part == std::string("xl/sharedStrings.xml"))
+            continue;  // texts written inline
+        if (!entry)
+            throw std::runtime_error(std::string("no part ") + part);
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        char buffer[1 << 16];
+        zip_int64_t got;
+        while ((got = zip_fread(entry, buffer, sizeof buffer)) > 0)
+            XML_Parse(parser, buffer, static_cast<int>(got), 0);
+        if (XML_Parse(parser, nullptr, 0, 1) != XML_STATUS_OK)
+            throw std::runtime_error(std::string("bad XML in ") + part);
+        XML_ParserFree(parser);
+        zip_fclose(entry);
+    }
+    zip_discard(archive);
+    return since(start);
+}
+
+double xlsSheetFloor(const fs::path& file)
+{
+    auto start = Clock::now();
+    const void* handle = nullptr;
+    unsigned rows = 0;
+    unsigned short columns = 0;
+    if (freexl_open(file.c_str(), &handle) != FREEXL_OK || freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+        throw std::runtime_error("FreeXL cannot read " + file.string());
+    if (rows < 2 || columns == 0)
+        throw std::runtime_error("FreeXL finds no rows in " + file.string());
+    FreeXL_CellValue cell;
+    for (unsigned row = 0; row < rows; ++row)
+        for (unsigned short column = 0; column < columns; ++column)
+            freexl_get_cell_value(handle, row, column, &cell);
+    freexl_close(handle);
+    return since(start);
+}
+
+// The server's comparison, so that the copies can be read from its file; the floor itself runs
+// on native columns.
+int serverCollation(void*, int leftSize, const void* left, int rightSize, const void* right)
+{
+    auto trimmed = [](const void* text, int size) {
+        while (size > 0 && static_cast<const char*>(text)[size - 1] == ' ')
+            --size;
+        return size;
+    };
+    leftSize = trimmed(left, leftSize);
+    rightSize = trimmed(right, rightSize);
+    int order = strncasecmp(static_cast<const char*>(left), static_cast<const char*>(right),
+                            static_cast<size_t>(std::min(leftSize, rightSize)));
+    return order != 0 ? order : leftSize - rightSize;
+}
+
+class NativeDatabase {
+public:
+    explicit NativeDatabase(const fs::path& file)
+    {
+        fs::remove(file);
+        fs::remove(fs::path(file.string() + "-wal"));
+        fs::remove(fs::path(file.string() + "-shm"));
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + file.string());
+        sqlite3_create_collation(db_, "sqlserver_ci", SQLITE_UTF8, nullptr, serverCollation);
+        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+    }
+    ~NativeDatabase() { sqlite3_close(db_); }
+
+    void exec(const std::string& sql)
+    {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            std::string text = message ? message : "?";
+            sqlite3_free(message);
+            throw std::runtime_error(text + " in " + sql.substr(0, 200));
+        }
+    }
+
+    sqlite3_stmt* prepare(const std::string& sql)
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in " + sql.substr(0, 200));
+        return statement;
+    }
+
+    std::vector<std::string> column(const std::string& sql)
+    {
+        std::vector<std::string> values;
+        sqlite3_stmt* statement = prepare(sql);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            values.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return values;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
+
+// Native copies of the tables the run reads (not timed), then the run's data work on them.
+double databaseFloor(const fs::path& home, const workbook::Sheet& sheet)
+{
+    NativeDatabase db(home / "native-floor.db");
+    db.exec("ATTACH " + quotedName((home / demo::DemoFolder::serverFileName).string()) + " AS s");
+    auto offices = db.column("select trim(dbname) from s.\"post.dbo.pos\" where ob = 1 and allow = 1");
+    for (size_t i = 0; i < offices.size(); ++i) {
+        std::string n = std::to_string(i);
+        db.exec("create table idx" + n + " as select acctno, name1, pocode, opendate, actype, aadharid from s." +
+                quotedName(offices[i] + ".dcl.indexreg") + "; create index idx" + n + "_acctno on idx" + n +
+                "(acctno); create table job" + n + " as select acctno, jobcardno from s." +
+                quotedName(offices[i] + ".dcl.nregs_jobcard_acctno"));
+    }
+    db.exec("create table kivo as select * from s.\"post.dbo.kivo_data\"; create table pos as select * from "
+            "s.\"post.dbo.pos\"; DETACH s");
+    db.exec("create table qor_temp (acctno text, name text, pocode text, opendate text, actype text, jobcardno text, "
+            "aadharid text); create table state_temp (district text, dis_code text, block_name text, village_name "
+            "text, vil_code_mc_code text, scheme text, scheme_code integer, ben_id integer, pensioner_name_english "
+            "text, f_h_name_english text, gender text, age integer, month_of_enr text, year_of_enr text)");
+    std::string masterColumns;
+    for (int i = 0; i < 29; ++i)
+        masterColumns += (i ? ", c" : "c") + std::to_string(i);
+    db.exec("create table state_master (" + masterColumns + ")");
+
+    auto start = Clock::now();
+    db.exec("BEGIN");
+    for (size_t i = 0; i < offices.size(); ++i) {
+        std::string n = std::to_string(i);
+        db.exec("insert into qor_temp select a.acctno, substr(name1, 1, 30), pocode, opendate, actype, "
+                "ifnull(jobcardno, ''), aadharid from (select acctno, name1, pocode, opendate, actype, "
+                "ifnull(aadharid, '') as aadharid from idx" + n + " where actype in ('H1', 'H2')) a left join job" +
+                n + " b on a.acctno = b.acctno");
+    }
+    sqlite3_stmt* insert = db.prepare("insert into state_temp values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    for (const auto& row : sheet.rows) {
+        for (int column = 0; column < 14; ++column) {
+            std::string text = row[static_cast<size_t>(column)].toText();
+            sqlite3_bind_text(insert, column + 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    db.exec("insert into state_master select ifnull(ben_id, ''), ifnull(dis_code, ''), ifnull(vil_code_mc_code, ''), "
+            "'', ifnull(gender, ''), '', 0, ifnull(pensioner_name_english, ''), ifnull(f_h_name_english, ''), 'P', '', "
+            "acctno, 'VOZE0000607', opendate, ifnull(aadharid, ''), case when actype = 'H1' then '4' else '5' end, "
+            "'40716352981', vaqcode, a.pocode, ifnull(name, ''), '', '', '', '', '', hocode, substr(honame, 1, 20), "
+            "socode, substr(poname, 1, 20) from (select * from (select ben_id, dis_code, vil_code_mc_code, "
+            "pensioner_name_english, f_h_name_english, gender from state_temp) a inner join qor_temp b on a.ben_id = "
+            "b.jobcardno) a inner join (select pocode, poname, socode, hocode, b.honame as honame, vaqcode from kivo "
+            "a, pos b where a.fundaracode = b.pocode) b on a.pocode = b.pocode");
+    db.exec("COMMIT");
+    sqlite3_stmt* rows = db.prepare("select * from state_master");
+    size_t bytes = 0;
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        for (int column = 0; column < 29; ++column)
+            bytes += static_cast<size_t>(sqlite3_column_bytes(rows, column)) +
+                     (sqlite3_column_text(rows, column) ? 0 : 1);
+    sqlite3_finalize(rows);
+    double seconds = since(start);
+    if (bytes == 0)
+        throw std::runtime_error("the native master join gave no rows");
+    return seconds;
+}
+
+std::vector<fs::path> partFiles(const fs::path& home)
+{
+    std::vector<fs::path> parts;
+    for (const auto& entry : fs::directory_iterator(home))
+        if (entry.path().extension() == ".xml")
+            parts.push_back(entry.path());
+    return parts;
+}
+
+double xmlFloor(const fs::path& home, const fs::path& target)
+{
+    std::string bytes;
+    for (const auto& part : partFiles(home)) {
+        std::ifstream in(part, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto start = Clock::now();
+    int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (size_t written = 0; written < bytes.size();) {
+        ssize_t got = write(out, bytes.data() + written, bytes.size() - written);
+        if (got <= 0)
+            throw std::runtime_error("cannot write " + target.string());
+        written += static_cast<size_t>(got);
+    }
+    close(out);
+    double seconds = since(start);
+    fs::remove(target);
+    return seconds;
+}
+
+// ---- one configuration -----------------------------------------------------------------------
+
+struct Result {
+    std::string label;
+    std::string format;
+    Measured best;
+    double sheet = 0, database = 0, xml = 0;
+    double floor() const { return sheet + database + xml; }
+};
+
+Result measure(const fs::path& home, const std::string& label, const std::string& format, int runs)
+{
+    fs::path file = format == ".xls" ? home / "beneficiaries.xls" : home / demo::DemoFolder::workbookFileName;
+    Result result{label, format, {1e9, 0}};
+    for (int i = 0; i < runs; ++i) {
+        for (const auto& part : partFiles(home))
+            fs::remove(part);
+        Measured once = command(home, {"generate", "--workbook", file.string(), "--kind", "MC", "--yes"});
+        result.best.seconds = std::min(result.best.seconds, once.seconds);
+        result.best.peakKb = std::max(result.best.peakKb, once.peakKb);
+    }
+    result.sheet = result.database = result.xml = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        result.sheet = std::min(
+            result.sheet, inChild([&] { return format == ".xls" ? xlsSheetFloor(file) : xlsxSheetFloor(file); }));
+        result.database = std::min(result.database, inChild([&] {
+            return databaseFloor(home, workbook::WorkbookReader().readSheet(file, "Sheet1"));
+        }));
+        result.xml = std::min(result.xml, inChild([&] { return xmlFloor(home, home / "floor.xml"); }));
+    }
+    fs::remove(home / "native-floor.db");
+    return result;
+}
+
+int number(int argc, char** argv, int index, int fallback) { return argc > index ? std::atoi(argv[index]) : fallback; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int offices = number(argc, argv, 1, 60), accounts = number(argc, argv, 2, 300000);
+    int rows = number(argc, argv, 3, 65000), runs = number(argc, argv, 4, 3);
+    const char* keep = std::getenv("PENSORA_BENCH_DIR");
+    fs::path root = keep ? fs::path(keep) : fs::temp_directory_path() / ("pensora-generation-bench-" + std::to_string(getpid()));
+    setenv("PENSORA_SA_PASSWORD", "bench", 1);
+    try {
+        std::vector<Result> results;
+        for (int scale : {1, 2}) {
+            int n = accounts * scale;
+            fs::path home = root / ("district-" + std::to_string(offices) + "-" + std::to_string(n) + "-" +
+                                    std::to_string(rows));
+            prepare(home, offices, n, rows);
+            std::string label = std::to_string(offices) + " offices, " + std::to_string(n) + " accounts";
+            for (const char* format : {".xls", ".xlsx"}) {
+                std::cout << "Running generate on " << label << ", " << format << "..." << std::endl;
+                results.push_back(measure(home, label, format, runs));
+            }
+        }
+        std::printf("\n%-30s %-6s %8s %8s %8s %8s %8s %8s %7s\n", "configuration", "sheet", "run", "peak", "floor",
+                    "sheet", "sqlite", "xml", "ratio");
+        bool met = true;
+        for (const auto& r : results) {
+            double ratio = r.best.seconds / r.floor();
+            met = met && ratio <= 3 && r.best.peakKb < 200 * 1024;
+            std::printf("%-30s %-6s %7.2fs %6ldMB %7.2fs %7.2fs %7.2fs %7.2fs %6.2fx\n", r.label.c_str(),
+                        r.format.c_str(), r.best.seconds, r.best.peakKb / 1024, r.floor(), r.sheet, r.database, r.xml,
+                        ratio);
+        }
+        for (size_t i = 0; i < 2; ++i) {
+            double growth = results[i + 2].best.seconds / results[i].best.seconds;
+            met = met && growth <= 2.2;
+            std::printf("twice the accounts, %-5s: %.2fx the time\n", results[i].format.c_str(), growth);
+        }
+        std::printf("\ntargets: run within 3x its floor, peak under 200 MB, twice the accounts within 2.2x the "
+                    "time: %s\n",
+                    met ? "met" : "NOT met");
+        if (!keep)
+            fs::remove_all(root);
+        return met ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 2;
+    }
+}
