@@ -1,6 +1,6 @@
 #include "sql/StatementRewriter.h"
 
-#include "sql/InSubqueryHoisting.h"
+#include "sql/MaterialisedUnion.h"
 #include "sql/ServerCatalogue.h"
 #include "sql/SqlError.h"
 #include "sql/SqliteHandle.h"
@@ -141,8 +141,8 @@ StatementPlan StatementRewriter::select(TokenCursor& cursor)
         }
     }
     StatementPlan plan;
-    auto hoisted = InSubqueryHoisting::rewrite(cursor, tokens_, catalogue_.sqlite());
-    plan.sqlite = hoisted ? *hoisted : expression(cursor, cursor.end());
+    auto materialised = MaterialisedUnion::rewrite(cursor, tokens_);
+    plan.sqlite = materialised ? *materialised : expression(cursor, cursor.end());
     return plan;
 }
 

@@ -1,7 +1,7 @@
-// Queries over a UNION ALL of office tables filtered by IN (subquery): the server computes such a
-// subquery once instead of once per branch. The rows must be those SQL Server gives, whichever
-// way the server plans them: under its collation, with NULLs, NOT IN, and with subqueries that
-// refer to the outer query (which cannot be computed once).
+// Queries over a UNION ALL of office tables filtered by IN (subquery): the server builds the union
+// once and filters it once, instead of running the subquery once per branch. The rows must be
+// those SQL Server gives, whichever way the server plans them: under its collation, with NULLs,
+// NOT IN, and with subqueries that refer to the outer query.
 
 #include "sql/EmbeddedServer.h"
 #include "sql/SqlError.h"
@@ -58,7 +58,7 @@ std::string liveJobcards(const std::string& code, const std::string& db)
 
 }  // namespace
 
-TEST(InSubqueryHoisting, QueriesOverOfficeUnionsGiveTheServersRows)
+TEST(MaterialisedUnion, QueriesOverOfficeUnionsGiveTheServersRows)
 {
     pensora::test::TempDir dir;
     auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
@@ -101,7 +101,7 @@ TEST(InSubqueryHoisting, QueriesOverOfficeUnionsGiveTheServersRows)
     }
 }
 
-TEST(InSubqueryHoisting, ASubqueryOnAMissingTableFailsAsItWouldUnhoisted)
+TEST(MaterialisedUnion, ASubqueryOnAMissingTableFailsAsBefore)
 {
     pensora::test::TempDir dir;
     auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
