@@ -422,6 +422,10 @@ void registerFunction(sqlite3* handle, const char* name, int arguments,
 
 void ServerFunctions::registerOn(sqlite3* handle)
 {
+    // SQLite's Bloom filters hash the raw bytes of a join key, so a filter built from '0012 ' turns
+    // away '0012' before the collation is ever asked: the shortcut is switched off for this handle.
+    constexpr int bloomFilter = 0x00080000, bloomPulldown = 0x00100000;  // SQLITE_BloomFilter, SQLITE_BloomPulldown
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, handle, bloomFilter | bloomPulldown);
     sqlite3_create_collation_v2(handle, collation, SQLITE_UTF8, nullptr, compareServerText, nullptr);
     registerFunction(handle, "like", 2, likeFunction);
     registerFunction(handle, "like", 3, likeFunction);

@@ -19,6 +19,8 @@ constexpr std::string_view clauseWords[] = {
     "union", "except", "intersect", "with", "set", "values", "select", "for", "option", "into", "using",
     "natural", "and", "or", "not", "limit", "as"};
 
+const std::string serverCollation = std::string(" COLLATE ") + ServerFunctions::collation;
+
 bool isClauseWord(const SqlToken& token)
 {
     return token.isWord() && std::any_of(std::begin(clauseWords), std::end(clauseWords),
@@ -89,7 +91,7 @@ void TokenRewriter::rewriteToken(Cursor& cursor)
     const SqlToken& token = cursor.at();
     switch (token.kind) {
     case SqlToken::Kind::String:
-        append(cursor.out, sqliteLiteral(token.text), token.spaceBefore);
+        append(cursor.out, literal(cursor), token.spaceBefore);
         ++cursor.pos;
         return;
     case SqlToken::Kind::Number:
@@ -112,6 +114,17 @@ void TokenRewriter::rewriteToken(Cursor& cursor)
         name(cursor);
         return;
     }
+}
+
+std::string TokenRewriter::literal(const Cursor& cursor) const
+{
+    // A literal compares under the server's collation like a column does, also against another
+    // literal and as a column of a derived table; a string written as an alias stays a name.
+    const SqlToken* before = cursor.previous();
+    std::string text = sqliteLiteral(cursor.at().text);
+    if (before && before->isKeyword("as"))
+        return text;
+    return text + serverCollation;
 }
 
 std::string TokenRewriter::symbolText(const Cursor& cursor) const
@@ -162,7 +175,7 @@ void TokenRewriter::convert(Cursor& cursor)
     }
     if (pos >= cursor.end || type.empty())
         throw UnsupportedStatement("CONVERT needs a type and a value");
-    append(cursor.out, "sb_convert(" + sqliteLiteral(lowered(type)) + ",", space);
+    append(cursor.out, "sb_convert(" + sqliteLiteral(lowered(type)) + serverCollation + ",", space);
     cursor.pos = pos + 1;
 }
 
@@ -187,7 +200,7 @@ void TokenRewriter::cast(Cursor& cursor)
     std::string type;
     for (size_t pos = as + 1; pos < close; ++pos)
         type += cursor.tokens[pos].text;
-    append(cursor.out, "sb_convert(" + sqliteLiteral(lowered(type)) + ",", space);
+    append(cursor.out, "sb_convert(" + sqliteLiteral(lowered(type)) + serverCollation + ",", space);
     rewrite(cursor.tokens, open + 1, as, cursor.out);
     cursor.out += ")";
     cursor.pos = close + 1;
@@ -196,7 +209,7 @@ void TokenRewriter::cast(Cursor& cursor)
 void TokenRewriter::collate(Cursor& cursor)
 {
     // Every collation a statement names is the server's one: case-insensitive, blanks ignored.
-    append(cursor.out, std::string("COLLATE ") + ServerFunctions::collation, cursor.at().spaceBefore);
+    append(cursor.out, serverCollation.substr(1), cursor.at().spaceBefore);
     cursor.pos += cursor.at(1).isName() ? 2 : 1;
 }
 

@@ -45,6 +45,7 @@ private:
     static const WordRule wordRules[];
 
     void rewriteToken(Cursor& cursor);
+    std::string literal(const Cursor& cursor) const;
     std::string symbolText(const Cursor& cursor) const;
     void renameIsNull(Cursor& cursor);
     void convert(Cursor& cursor);

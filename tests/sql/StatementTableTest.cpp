@@ -522,22 +522,76 @@ void checkQuery(EmbeddedServer& server, const Case& c)
     EXPECT_EQ(seen, expected);
 }
 
+void runCases(EmbeddedServer& server, const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        try {
+            if (c.affected == query)
+                checkQuery(server, c);
+            else
+                EXPECT_EQ(server.execute(c.statement), c.affected);
+        } catch (const SqlError& error) {
+            ADD_FAILURE() << error.message();
+        }
+    }
+}
+
 TEST(StatementTable, EveryStatementFormRunsAsWrittenAndGivesItsResult)
 {
     pensora::test::TempDir dir;
     auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
     buildSavingsBank(*server);
-    for (const Case& c : statementTable()) {
-        SCOPED_TRACE(c.statement);
-        try {
-            if (c.affected == query)
-                checkQuery(*server, c);
-            else
-                EXPECT_EQ(server->execute(c.statement), c.affected);
-        } catch (const SqlError& error) {
-            ADD_FAILURE() << error.message();
-        }
-    }
+    runCases(*server, statementTable());
+}
+
+// ---- where office data differs from the demo: blanks, case, empty and odd values -------------
+
+void buildOddOffice(EmbeddedServer& server)
+{
+    for (const char* db : {"post", "so1"})
+        server.execute(std::string("CREATE DATABASE ") + db);
+    for (const auto& create : {createStateMaster, createStateTempSave, createKivoData, createPos, createQorTemp})
+        server.execute(create);
+    server.execute(createIndexreg("so1"));
+    server.execute(createJobcards("so1"));
+    // Account numbers and office codes carrying trailing blanks, types in lower case, an empty
+    // pension ID.
+    server.execute("insert into so1.dcl.indexreg values "
+                   "('0012 ','Padma','H1','o','2024-03-01','1100200 ','1 Hill Rd','Kothapeta','456789012345'), "
+                   "('0013','Kiran','h2','o','2020-01-02','1100200','6 River Rd','Kothapeta',NULL)");
+    server.execute("insert into so1.dcl.nregs_jobcard_acctno values ('0012','123'), ('0013  ','')");
+    server.execute("insert into post.dbo.kivo_data values ('Ramnagar H.O','Kothapeta S.O','531002','38674','1100200',1)");
+    server.execute("insert into post.dbo.pos values ('1100200','Kothapeta S.O','so1','S',0,1,1,'110020','110010','Ramnagar H.O')");
+    server.execute("insert into post.dbo.state_temp values ('Guntur','07','Ward 1','Ramnagar MC','00012','Old Age Pension',1,123,'Padma','Ramaiah','F',67,'3','2019')");
+}
+
+std::vector<Case> fidelityTable()
+{
+    return {
+        // Equality, IN and joins under the server's collation: case and trailing blanks do not count
+        {qorTempInsert("so1"), {}, 2},
+        {"select acctno, jobcardno from post.dbo.qor_temp", {"0012|123", "0013|"}},
+        {masterInsert("VOZE0000607", "40716352981"), {}, 1},
+        {"select ben_unique_id, Ben_ACNO, Fundara_Code from post.dbo.state_master", {"123|0012|1100200"}},
+        {"select 1 where 'abc' = 'ABC '", {"1"}},
+        {"select 1 where 'abc' in ('x', 'ABC ')", {"1"}},
+        {"select x from (select 'ABC ' as x) a where x = 'abc'", {"ABC"}},
+        {"select b.poname from (select 'kothapeta s.o ' as name) a inner join post.dbo.pos b on a.name = b.poname",
+         {"Kothapeta S.O"}},
+        {"select a.acctno from so1.dcl.indexreg a where a.acctno in (select '0012' union all select '0013 ')",
+         {"0012", "0013"}},
+        {"select count(*) from so1.dcl.indexreg a inner join (select '0012' as acctno union all select '0013 ') b on a.acctno = b.acctno",
+         {"2"}},
+    };
+}
+
+TEST(StatementTable, OfficeDataComparesConvertsAndNamesAsOnTheServer)
+{
+    pensora::test::TempDir dir;
+    auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
+    buildOddOffice(*server);
+    runCases(*server, fidelityTable());
 }
 
 }  // namespace
