@@ -14,7 +14,7 @@ DESTDIR="$stage/root" cmake --install "$build" >/dev/null
 root="$stage/root$prefix"
 cli="$root/bin/pensora-cli"
 
-for file in bin/pensora-cli share/man/man1/pensora-cli.1 libexec/pensora/daz.sh; do
+for file in bin/pensora-cli share/man/man1/pensora-cli.1.gz libexec/pensora/daz.sh; do
     [[ -e "$root/$file" ]] || fail "$file is not installed"
 done
 [[ -x "$root/libexec/pensora/daz.sh" ]] || fail "the print command is not executable"
@@ -26,8 +26,10 @@ if [[ -e "$build/src/gui/pensora" ]]; then
         desktop-file-validate "$root/share/applications/pensora.desktop" || fail "the desktop entry is not valid"
     fi
 fi
-warnings=$(MANWIDTH=80 man --warnings -l "$root/share/man/man1/pensora-cli.1" 2>&1 >/dev/null || true)
-[[ -z "$warnings" ]] || fail "the manual page has warnings: $warnings"
+for page in "$root"/share/man/man1/*.1.gz; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null || true)
+    [[ -z "$warnings" ]] || fail "the manual page $page has warnings: $warnings"
+done
 
 "$cli" --help >/dev/null || fail "pensora-cli --help"
 
