@@ -206,6 +206,7 @@ std::shared_ptr<const StatementPlan> EmbeddedServer::planFor(const std::vector<S
 {
     if (catalogue_->generation() != cacheGeneration_ || cache_.size() >= cacheLimit) {
         cache_.clear();
+        insertShapes_.clear();
         cacheGeneration_ = catalogue_->generation();
     }
     if (!cacheKey.empty()) {
@@ -213,11 +214,17 @@ std::shared_ptr<const StatementPlan> EmbeddedServer::planFor(const std::vector<S
         if (found != cache_.end())
             return found->second;
     }
-    auto plan = std::make_shared<const StatementPlan>(rewriter_->plan(tokens, begin, end));
-    // Statements carrying their values (single-row inserts) seldom come twice: not kept.
+    // Statements carrying their values (single-row inserts) seldom come twice: not kept, but
+    // their shape is.
     bool carriesValues = tokens[begin].isKeyword("insert") &&
                          std::any_of(tokens.begin() + static_cast<long>(begin), tokens.begin() + static_cast<long>(end),
                                      [](const SqlToken& token) { return token.isKeyword("values"); });
+    if (carriesValues)
+        if (auto shaped = insertShapes_.find(tokens, begin, end))
+            return shaped;
+    auto plan = std::make_shared<const StatementPlan>(rewriter_->plan(tokens, begin, end));
+    if (carriesValues)
+        insertShapes_.remember(tokens, begin, end, plan);
     if (!cacheKey.empty() && plan->kind != StatementPlan::Kind::Schema && !carriesValues)
         cache_.emplace(std::string(cacheKey), plan);
     return plan;

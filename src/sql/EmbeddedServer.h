@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sql/Connection.h"
+#include "sql/InsertShapes.h"
 #include "sql/SqlToken.h"
 #include "sql/StatementFaults.h"
 
@@ -70,6 +71,7 @@ private:
     StatementFaults faults_;
     // Rewritten statements by their text, valid for one generation of the catalogue.
     std::unordered_map<std::string, std::shared_ptr<const StatementPlan>> cache_;
+    InsertShapes insertShapes_;
     unsigned long long cacheGeneration_ = 0;
     bool inTransaction_ = false;
     std::unique_ptr<sqlite3_stmt, void (*)(sqlite3_stmt*)> schemaVersion_{nullptr, nullptr};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sql/ColumnType.h"
 #include "sql/Value.h"
 
 #include <functional>
@@ -20,6 +21,9 @@ struct StatementPlan {
     // Action: the values of the statement's parameters (its converted literals), in order. A
     // statement with parameters has a text that repeats for every row of the same shape.
     std::vector<Value> bindings;
+    // Action: the column type of each binding, when they are all of a single-row insert's values,
+    // so that later rows of the same shape can convert theirs without a rewrite (InsertShapes).
+    std::vector<ColumnType> bindingTypes;
 };
 
 }  // namespace pensora::sql

@@ -1,5 +1,6 @@
 #include "sql/StatementRewriter.h"
 
+#include "sql/InsertShapes.h"
 #include "sql/MaterialisedUnion.h"
 #include "sql/ServerCatalogue.h"
 #include "sql/SqlError.h"
@@ -161,6 +162,9 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
     plan.kind = StatementPlan::Kind::Action;
     if (cursor.takeKeyword("values")) {
         plan.sqlite = into + " (" + columnList + ") VALUES " + insertedRows(cursor, target, plan.bindings);
+        if (plan.bindings.size() == target.columns.size())
+            for (size_t column : target.columns)
+                plan.bindingTypes.push_back(target.table.columns[column].type);
     } else if (cursor.peekKeyword("default") && cursor.peekKeyword("values", 1)) {
         plan.sqlite = into + " DEFAULT VALUES";
     } else if (cursor.peekKeyword("select") || cursor.peekKeyword("with") || cursor.peek().isSymbol("(")) {
@@ -258,44 +262,19 @@ std::string StatementRewriter::convertedValue(TokenCursor& cursor, size_t begin,
 {
     // A literal is converted here, once, instead of by a function call in every run.
     const auto& tokens = cursor.tokens();
-    bool negative = end == begin + 2 && tokens[begin].isSymbol("-") && tokens[begin + 1].kind == SqlToken::Kind::Number;
-    if (end == begin + 1 || negative) {
-        const SqlToken& token = tokens[end - 1];
-        ValueConversion::Input input;
-        std::string number = (negative ? "-" : "") + token.text;
-        bool literal = true;
-        if (token.kind == SqlToken::Kind::String) {
-            input.kind = ValueConversion::Kind::Text;
-            input.text = token.text;
-        } else if (token.kind == SqlToken::Kind::Number && number.find_first_of(".eE") == std::string::npos &&
-                   number.size() < 18) {
-            input.kind = ValueConversion::Kind::Integer;
-            input.integer = std::stoll(number);
-        } else if (token.kind == SqlToken::Kind::Number) {
-            input.kind = ValueConversion::Kind::Real;
-            input.real = std::strtod(number.c_str(), nullptr);
-        } else {
-            literal = token.isKeyword("null");
+    if (auto input = literalInput(tokens, begin, end)) {
+        if (bindings) {
+            bindings->push_back(boundLiteral(type, *input));
+            return "?";
         }
-        if (literal) {
-            auto result = ValueConversion::into(type, input);
-            if (!result.ok())
-                throw SqlError(result.error);
-            if (bindings) {
-                switch (result.kind) {
-                case ValueConversion::Kind::Null: bindings->emplace_back(); break;
-                case ValueConversion::Kind::Integer: bindings->emplace_back(static_cast<std::int64_t>(result.integer)); break;
-                case ValueConversion::Kind::Real: bindings->emplace_back(result.real); break;
-                case ValueConversion::Kind::Text: bindings->emplace_back(std::string(result.textValue())); break;
-                }
-                return "?";
-            }
-            switch (result.kind) {
-            case ValueConversion::Kind::Null: return "NULL";
-            case ValueConversion::Kind::Integer: return std::to_string(result.integer);
-            case ValueConversion::Kind::Real: return shortestDecimal(result.real);
-            case ValueConversion::Kind::Text: return sqliteLiteral(result.textValue());
-            }
+        auto result = ValueConversion::into(type, *input);
+        if (!result.ok())
+            throw SqlError(result.error);
+        switch (result.kind) {
+        case ValueConversion::Kind::Null: return "NULL";
+        case ValueConversion::Kind::Integer: return std::to_string(result.integer);
+        case ValueConversion::Kind::Real: return shortestDecimal(result.real);
+        case ValueConversion::Kind::Text: return sqliteLiteral(result.textValue());
         }
     }
     TokenCursor value(tokens, begin, end);
