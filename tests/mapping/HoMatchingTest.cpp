@@ -3,6 +3,7 @@
 #include "mapping/HoMatching.h"
 #include "mapping/KivoImport.h"
 #include "mapping/ListEntry.h"
+#include "store/RunLock.h"
 
 #include <algorithm>
 
@@ -95,6 +96,18 @@ TEST(HoMatching, ConfirmingRestartsTheMappingWithTheHeadOfficeMarkedAndRecorded)
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].fields, (std::vector<std::string>{"old", "old", "old", "old"}));
     EXPECT_EQ(fixture.rows("select count(*) from post.dbo.pos where allow = 1"), (Rows{{"3"}}));
+
+    {
+        // Yes while another workstation refills the working tables: refused, nothing changed.
+        auto other = sql::EmbeddedServer::open(fixture.home.file("embedded-server.db"));
+        store::RunLock generation(*other, "the SSP master file generation");
+        fixture.person.messages.clear();
+        EXPECT_FALSE(matching.confirm(entry, found.registerText));
+        ASSERT_EQ(fixture.person.messages.size(), 2u);
+        EXPECT_EQ(fixture.person.messages[1].text.rfind("Another workstation is running the SSP master file", 0), 0u);
+        EXPECT_EQ(fixture.settings->rows("select * from hoinfo")[0].fields[0], "old");
+        EXPECT_EQ(fixture.rows("select count(*) from post.dbo.pos where allow = 1"), (Rows{{"3"}}));
+    }
 
     fixture.person.messages.clear();
     EXPECT_TRUE(matching.confirm(entry, found.registerText));
