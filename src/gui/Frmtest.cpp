@@ -117,6 +117,8 @@ void Frmtest::toLeft()
 {
     ui_->IFSC_Txt->setEnabled(true);
     ui_->IFSC_Txt->setFocus();
+    // The code is there to be checked and, when wrong, typed over, never added to.
+    ui_->IFSC_Txt->selectAll();
 }
 
 void Frmtest::browseClicked()

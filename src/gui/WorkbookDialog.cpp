@@ -1,5 +1,7 @@
 #include "gui/WorkbookDialog.h"
 
+#include "app/ProgramFolder.h"
+
 #include <QFileDialog>
 
 namespace pensora::gui {
@@ -8,7 +10,8 @@ QString WorkbookDialog::open(QWidget* parent)
 {
     // Qt's own dialog, the same on every desktop, so that the windows' tests and keyboard
     // habits hold everywhere.
-    QFileDialog dialog(parent, QString(), QString(), Filter);
+    // The program folder, where the demo and most offices keep the workbooks they send.
+    QFileDialog dialog(parent, QString(), QString::fromStdString(app::ProgramFolder::path().string()), Filter);
     dialog.setObjectName("WorkbookDialog");
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

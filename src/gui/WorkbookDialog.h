@@ -6,7 +6,8 @@ class QWidget;
 
 namespace pensora::gui {
 
-// The file-open dialog of the windows that take a workbook: both Excel formats on offer.
+// The file-open dialog of the windows that take a workbook: both Excel formats on offer, opening
+// in the program folder.
 class WorkbookDialog {
 public:
     static constexpr const char* Filter = "Excel files (*.xls *.xlsx)";

@@ -144,7 +144,7 @@ TEST_F(GenerationWindow, LoadPickersBrowseGenerateThenTheWindowIsReset)
     QTest::keyClick(to, Qt::Key_Return);
     EXPECT_TRUE(ifsc->isEnabled());
     EXPECT_EQ(window.focusWidget(), ifsc);
-    ifsc->setText(" SBIN0009999 ");
+    QTest::keyClicks(ifsc, " SBIN0009999 ");
 
     answerFileDialog(workbook);
     QTest::mouseClick(browse, Qt::LeftButton);
