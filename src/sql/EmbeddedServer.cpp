@@ -1,5 +1,6 @@
 #include "sql/EmbeddedServer.h"
 
+#include "sql/CommonTableExpressions.h"
 #include "sql/EmbeddedAppLocks.h"
 #include "sql/EmbeddedResultSet.h"
 #include "sql/ServerCatalogue.h"
@@ -222,6 +223,8 @@ std::shared_ptr<const StatementPlan> EmbeddedServer::planFor(const std::vector<S
     if (carriesValues)
         if (auto shaped = insertShapes_.find(tokens, begin, end))
             return shaped;
+    if (auto recursive = selfReferringCommonTable(tokens, begin, end))
+        throw UnsupportedStatement("the recursive common table expression " + *recursive);
     auto plan = std::make_shared<const StatementPlan>(rewriter_->plan(tokens, begin, end));
     if (carriesValues)
         insertShapes_.remember(tokens, begin, end, plan);
