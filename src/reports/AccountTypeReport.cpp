@@ -30,8 +30,9 @@ std::string accountsWithJobcards(const std::string& indexregSource, const std::s
 
 std::string detailQuery(const std::string& database, const std::string& type)
 {
+    const std::string db = sql::databaseName(database);
     return "select a.acctno as acctno,name,opendate,isnull(Jobcardno,'') as jobcardno   from " +
-           accountsWithJobcards(database + ".dcl.indexreg", database, type);
+           accountsWithJobcards(db + ".dcl.indexreg", db, type);
 }
 
 std::string accountLine(const sql::ResultSet& row)
@@ -111,7 +112,7 @@ std::optional<AccountTypeReport::Office> AccountTypeReport::registeredOffice(con
         connection_.query("select pocode,poname,dbname from post.dbo.pos where poname = '" + sql::quoted(name) + "'");
     if (found->empty())
         return std::nullopt;
-    return Office{name, sql::databaseName(found->value(2).toTrimmedText())};
+    return Office{name, found->value(2).toTrimmedText()};
 }
 
 bool AccountTypeReport::databaseExists(const std::string& database)
@@ -148,7 +149,8 @@ void AccountTypeReport::writeDetailed(const Request& request, const std::string&
         report.line(accountLine(*accounts));
     report.line(TextLayout::separator(separatorLength));
     report.line("Total Number of accounts :" +
-                std::to_string(countAccounts(database + ".dcl.indexreg", database, request.type.code)));
+                std::to_string(countAccounts(sql::databaseName(database) + ".dcl.indexreg", sql::databaseName(database),
+                                             request.type.code)));
     report.close();
 }
 
@@ -174,7 +176,7 @@ bool AccountTypeReport::writeSummary(const Request& request, const std::optional
         return false;
     ReportFile report(reportPath());
     report.line("Summary of " + request.type.label + " type of accounts  : " +
-                std::to_string(countAccounts(" post.dcl.indexreg", chosen->database, request.type.code)));
+                std::to_string(countAccounts(" post.dcl.indexreg", sql::databaseName(chosen->database), request.type.code)));
     report.close();
     return true;
 }
@@ -184,7 +186,7 @@ bool AccountTypeReport::writeHeadOfficeSummary(const Request& request)
     std::vector<Office> offices;
     auto registered = connection_.query("select pocode,poname,dbname from post.dbo.pos ");
     for (; !registered->atEnd(); registered->next())
-        offices.push_back({registered->value(1).toTrimmedText(), sql::databaseName(registered->value(2).toTrimmedText())});
+        offices.push_back({registered->value(1).toTrimmedText(), registered->value(2).toTrimmedText()});
     // Every database is checked before the file is written, so a missing one never leaves half a summary.
     for (const Office& office : offices)
         if (!requireDatabase(office))
@@ -193,7 +195,8 @@ bool AccountTypeReport::writeHeadOfficeSummary(const Request& request)
     ReportFile report(reportPath());
     for (std::size_t i = 0; i < offices.size(); ++i) {
         const Office& office = offices[i];
-        long long count = countAccounts(office.database + ".dcl.indexreg", office.database, request.type.code);
+        const std::string db = sql::databaseName(office.database);
+        long long count = countAccounts(db + ".dcl.indexreg", db, request.type.code);
         if (i == 0) {
             report.line("Summary of Account details for " + request.type.label + " as on " +
                         TextLayout::date(request.asOn));

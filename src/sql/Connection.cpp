@@ -1,6 +1,7 @@
 #include "sql/Connection.h"
 
 #include "sql/SqlError.h"
+#include "sql/SqlText.h"
 #include "sql/StatementTrace.h"
 
 #include <strings.h>
@@ -20,17 +21,16 @@ size_t ResultSet::columnIndex(std::string_view columnName) const
 
 const Value& ResultSet::value(std::string_view columnName) const { return value(columnIndex(columnName)); }
 
-long long Connection::execute(std::string_view statement)
+std::string Connection::sent(std::string_view statement) const
 {
-    StatementTrace::record(statement);
-    return doExecute(statement);
+    std::string text = unicodeLiterals_ ? withUnicodeLiterals(statement) : std::string(statement);
+    StatementTrace::record(text);
+    return text;
 }
 
-std::unique_ptr<ResultSet> Connection::query(std::string_view statement)
-{
-    StatementTrace::record(statement);
-    return doQuery(statement);
-}
+long long Connection::execute(std::string_view statement) { return doExecute(sent(statement)); }
+
+std::unique_ptr<ResultSet> Connection::query(std::string_view statement) { return doQuery(sent(statement)); }
 
 Transaction::~Transaction()
 {

@@ -52,6 +52,13 @@ public:
 protected:
     virtual long long doExecute(std::string_view statement) = 0;
     virtual std::unique_ptr<ResultSet> doQuery(std::string_view statement) = 0;
+
+    // SQL Server (and the embedded server) keep a literal holding characters outside ASCII as
+    // Unicode only when it is written N'...'; another engine behind ODBC may not know the prefix.
+    bool unicodeLiterals_ = true;
+
+private:
+    std::string sent(std::string_view statement) const;
 };
 
 // Rolls back an open transaction unless it was committed.

@@ -409,6 +409,10 @@ OdbcConnection::OdbcConnection(std::string_view connectionString)
         SQLFreeHandle(SQL_HANDLE_ENV, environment_);
         throw SqlError(message);
     }
+    SQLCHAR dbms[128] = {};
+    SQLSMALLINT dbmsLength = 0;
+    if (succeeded(SQLGetInfo(connection_, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength)))
+        unicodeLiterals_ = std::string_view(reinterpret_cast<const char*>(dbms)).find("SQL Server") != std::string_view::npos;
 }
 
 OdbcConnection::~OdbcConnection()

@@ -218,8 +218,8 @@ void markAvailableDatabases(sql::Connection& server)
     std::vector<std::string> databases;
     for (auto offices = server.query("select dbname,ob from post.dbo.POS"); !offices->atEnd(); offices->next())
         databases.push_back(offices->value(size_t{0}).toTrimmedText());
-    for (const auto& listed : databases) {
-        std::string name = sql::databaseName(listed);
+    // Each name is looked up as the register holds it: one no server has gets ob = 0.
+    for (const auto& name : databases) {
         bool present = !server.query("SELECT * FROM sysdatabases WHERE name = '" + sql::quoted(name) + "' ")->empty();
         server.execute(std::string("update post.dbo.pos set ob = ") + (present ? "1" : "0") +
                        " where dbname = '" + sql::quoted(name) + "'");

@@ -106,14 +106,15 @@ TEST_F(DuplicatesReportTest, MissingOfficeDatabaseFailsWithTheStatementAndTheAdv
     EXPECT_TRUE(person.reports.empty());
 }
 
-TEST_F(DuplicatesReportTest, DatabaseNameThatIsNoIdentifierNeverReachesTheServer)
+TEST_F(DuplicatesReportTest, DatabaseNameThatIsNoIdentifierIsSentDelimited)
 {
     connection().execute("update post.dbo.POs set dbname = 'x..y' where PoCode = 'SO202'");
     EXPECT_FALSE(run(DuplicateSearch::Jobcard));
     ASSERT_EQ(person.messages.size(), 1u);
-    EXPECT_NE(person.messages[0].text.find("'x..y'"), std::string::npos);
+    EXPECT_TRUE(person.messages[0].text.starts_with("Invalid object name 'x..y.dcl.nregs_jobcard_acctno'."))
+        << person.messages[0].text;
     EXPECT_TRUE(person.messages[0].text.ends_with("Send the errreport.txt from the installation folder for solution"));
-    EXPECT_EQ(test::readFile(home.file("errreport.txt")), "");
+    EXPECT_NE(test::readFile(home.file("errreport.txt")).find(" from [x..y].dcl.nregs_jobcard_acctno "), std::string::npos);
 }
 
 }  // namespace

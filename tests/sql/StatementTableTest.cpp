@@ -5,12 +5,15 @@
 
 #include "sql/EmbeddedServer.h"
 #include "sql/SqlError.h"
+#include "sql/SqlText.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -592,6 +595,44 @@ TEST(StatementTable, OfficeDataComparesConvertsAndNamesAsOnTheServer)
     auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
     buildOddOffice(*server);
     runCases(*server, fidelityTable());
+}
+
+TEST(StatementTable, ValuesOutsideAsciiReachTheServerAsUnicodeLiterals)
+{
+    pensora::test::TempDir dir;
+    const std::string trace = dir.file("trace.sql").string();
+    const std::string guntur = "\xE0\xA4\x97\xE0\xA5\x81\xE0\xA4\x82\xE0\xA4\x9F\xE0\xA5\x82\xE0\xA4\xB0";
+    auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
+    server->execute("CREATE DATABASE post");
+    server->execute(createStateTempSave);
+    setenv("PENSORA_SQL_TRACE", trace.c_str(), 1);
+    server->execute("insert into post.dbo.state_temp (District, Ben_ID) values ('" + pensora::sql::quoted(guntur) + "', 1)");
+    unsetenv("PENSORA_SQL_TRACE");
+    std::ifstream in(trace);
+    std::string sent;
+    std::getline(in, sent);
+    EXPECT_EQ(sent, "insert into post.dbo.state_temp (District, Ben_ID) values (N'" + guntur + "', 1)");
+    runCases(*server, {{"select Ben_ID from post.dbo.state_temp where District = N'" + guntur + "'", {"1"}},
+                       {"select Ben_ID from post.dbo.state_temp where District in (n'" + guntur + "', N'x')", {"1"}}});
+}
+
+TEST(StatementTable, DatabasesOfAnyNameAreWrittenDelimitedAndServed)
+{
+    pensora::test::TempDir dir;
+    auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
+    for (std::string name : {"select", "old-db", "@x", "#t", "\xE0\xA4\xA8\xE0\xA4\x97\xE0\xA4\xB0", "x]", "so1"}) {
+        SCOPED_TRACE(name);
+        const std::string db = databaseName(name);
+        server->execute("CREATE DATABASE " + db);
+        server->execute("CREATE TABLE " + db + ".dcl.indexreg ([acctno] [varchar](20) NOT NULL, [actype] [varchar](3) NULL)");
+        server->execute("insert into " + db + ".dcl.indexreg values ('1001','H1')");
+        runCases(*server, {{"select count(acctno) from " + db + ".dcl.indexreg where actype in ('H1','H2')", {"1"}},
+                           {"SELECT name FROM Master.Dbo.sysdatabases where name='" + pensora::sql::quoted(name) + "'", {name}},
+                           {"select * from " + db + ".dbo.sysindexes  where id = (select id from " + db +
+                                ".dbo.sysobjects where name = 'indexreg') and name = 'pk_ledger'",
+                            {}}});
+        server->execute("create index pk_ledger on " + db + ".dcl.indexreg (acctno)");
+    }
 }
 
 }  // namespace

@@ -57,8 +57,32 @@ TEST(SqlText, QuotesAndIdentifiers)
     EXPECT_FALSE(isPlainIdentifier("1so"));
     EXPECT_FALSE(isPlainIdentifier("so1; drop table x"));
     EXPECT_FALSE(isPlainIdentifier(""));
-    EXPECT_EQ(databaseName(" so1 "), "so1");
-    EXPECT_THROW(databaseName("so1]"), std::invalid_argument);
+}
+
+TEST(SqlText, DatabaseNamesAreWrittenDelimitedWhenTheyAreNoRegularIdentifier)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {" so1 ", "so1"},     {"So_1$#@", "So_1$#@"}, {"select", "[select]"}, {"Trigger", "[Trigger]"},
+        {"old-db", "[old-db]"}, {"@x", "[@x]"},       {"#t", "[#t]"},         {"1so", "[1so]"},
+        {"x]", "[x]]]"},        {"so 1", "[so 1]"},   {"\xE0\xA4\xA8\xE0\xA4\x97\xE0\xA4\xB0", "[\xE0\xA4\xA8\xE0\xA4\x97\xE0\xA4\xB0]"},
+    };
+    for (const auto& [name, written] : cases)
+        EXPECT_EQ(databaseName(name), written) << name;
+    EXPECT_THROW(databaseName("  "), std::invalid_argument);
+}
+
+TEST(SqlText, LiteralsHoldingUnicodeAreSentAsNLiterals)
+{
+    const std::string ram = "\xE0\xA4\xB0\xE0\xA4\xBE\xE0\xA4\xAE";  // Devanagari
+    const std::pair<std::string, std::string> cases[] = {
+        {"insert into t values ('" + ram + "','x')", "insert into t values (N'" + ram + "','x')"},
+        {"select 1 where a = N'" + ram + "' or b = n'" + ram + "'", "select 1 where a = N'" + ram + "' or b = n'" + ram + "'"},
+        {"select 'D''Souza " + ram + "' from [" + ram + "'] -- '" + ram + "'", "select N'D''Souza " + ram + "' from [" + ram + "'] -- '" + ram + "'"},
+        {"select 1 where a IN'" + ram + "' /* '" + ram + "' */", "select 1 where a IN N'" + ram + "' /* '" + ram + "' */"},
+        {"select \"" + ram + "'\" from t where x = 'plain'", "select \"" + ram + "'\" from t where x = 'plain'"},
+    };
+    for (const auto& [statement, sent] : cases)
+        EXPECT_EQ(withUnicodeLiterals(statement), sent) << statement;
 }
 
 TEST(Utf8, EncodesEveryPlaneAndReplacesWhatUtf8CannotCarry)

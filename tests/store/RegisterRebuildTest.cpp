@@ -55,17 +55,14 @@ TEST_F(Register, WithoutTheInstallationsOfficeTheRegisterStaysEmpty)
     EXPECT_EQ(installation->count("post.dbo.POs"), 0u);
 }
 
-TEST_F(Register, ADatabaseNameThatIsNoPlainNameIsRefused)
+TEST_F(Register, ADatabaseNameNoServerHoldsIsRegisteredWithoutADatabase)
 {
     build(demo::scenario::small());
-    server->execute("update post.dcl.sodb_name set dbname = 'x''; drop database post; --' where pocode = '" +
-                    installation->bank.offices[1].code + "'");
-    try {
-        rebuildRegister(*server);
-        FAIL() << "no refusal";
-    } catch (const std::invalid_argument& refusal) {
-        EXPECT_NE(std::string(refusal.what()).find("x'; drop database post; --"), std::string::npos);
-    }
+    const std::string& code = installation->bank.offices[1].code;
+    server->execute("update post.dcl.sodb_name set dbname = 'x''; drop database post; --' where pocode = '" + code + "'");
+    EXPECT_TRUE(rebuildRegister(*server).headOfficeFound);
+    EXPECT_EQ(installation->rows("select dbname, ob from post.dbo.POs where PoCode = '" + code + "'"),
+              (std::vector<std::vector<std::string>>{{"x'; drop database post; --", "0"}}));
     EXPECT_FALSE(installation->rows("select name from master.dbo.sysdatabases where name = 'post'").empty());
 }
 
