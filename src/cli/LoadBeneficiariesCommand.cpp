@@ -4,6 +4,7 @@
 #include "cli/Command.h"
 #include "cli/TerminalOperator.h"
 #include "masterfile/BeneficiaryImport.h"
+#include "store/RunLock.h"
 
 #include <iostream>
 
@@ -33,6 +34,9 @@ int runLoadBeneficiaries(cli::Arguments& arguments)
 
     cli::TerminalOperator person(false);
     auto server = app::openConfiguredServer();
+    auto lock = store::RunLock::take(*server, "the beneficiary workbook load", person);
+    if (!lock)
+        return 1;
     if (emptyFirst)
         server->execute("truncate table post.dbo.state_temp");
     masterfile::BeneficiaryImport import(*server, person);
