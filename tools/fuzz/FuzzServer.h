@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -20,8 +21,15 @@ inline sql::EmbeddedServer& fuzzServer()
         auto folder = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
                                                           : std::filesystem::temp_directory_path();
         auto file = folder / ("pensora-fuzz-" + std::to_string(getpid()) + ".db");
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::filesystem::remove(file.string() + suffix);
+        static const std::string name = file.string();
+        auto removeFiles = [] {
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(name).parent_path()))
+                if (entry.path().string().rfind(name, 0) == 0)
+                    std::filesystem::remove(entry.path(), ignored);
+        };
+        removeFiles();
+        std::atexit(removeFiles);
         auto opened = sql::EmbeddedServer::open(file);
         for (const char* db : {"post", "so1"})
             opened->execute(std::string("CREATE DATABASE ") + db);
