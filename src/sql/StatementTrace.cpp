@@ -2,8 +2,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace pensora::sql {
+
+std::string StatementTrace::escaped(std::string_view statement)
+{
+    std::string line;
+    line.reserve(statement.size());
+    for (char c : statement) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        default: line += c;
+        }
+    }
+    return line;
+}
 
 void StatementTrace::record(std::string_view statement)
 {
@@ -14,8 +30,9 @@ void StatementTrace::record(std::string_view statement)
     std::FILE* file = std::fopen(path, "ab");
     if (file == nullptr)
         return;
-    std::fwrite(statement.data(), 1, statement.size(), file);
-    std::fputc('\n', file);
+    std::string line = escaped(statement);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);
 }
 

@@ -597,7 +597,7 @@ TEST(StatementTable, OfficeDataComparesConvertsAndNamesAsOnTheServer)
     runCases(*server, fidelityTable());
 }
 
-TEST(StatementTable, ValuesOutsideAsciiReachTheServerAsUnicodeLiterals)
+TEST(StatementTable, ValuesOutsideAsciiAreSentAsUnicodeLiteralsAndEachStatementTracedOnOneLine)
 {
     pensora::test::TempDir dir;
     const std::string trace = dir.file("trace.sql").string();
@@ -607,11 +607,16 @@ TEST(StatementTable, ValuesOutsideAsciiReachTheServerAsUnicodeLiterals)
     server->execute(createStateTempSave);
     setenv("PENSORA_SQL_TRACE", trace.c_str(), 1);
     server->execute("insert into post.dbo.state_temp (District, Ben_ID) values ('" + pensora::sql::quoted(guntur) + "', 1)");
+    // A value holding a line break still makes one line of the trace.
+    server->execute("insert into post.dbo.state_temp (District, Ben_ID)\nvalues ('Line\r\nbreak \\n', 2)");
     unsetenv("PENSORA_SQL_TRACE");
     std::ifstream in(trace);
-    std::string sent;
-    std::getline(in, sent);
-    EXPECT_EQ(sent, "insert into post.dbo.state_temp (District, Ben_ID) values (N'" + guntur + "', 1)");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "insert into post.dbo.state_temp (District, Ben_ID) values (N'" + guntur + "', 1)",
+                         "insert into post.dbo.state_temp (District, Ben_ID)\\nvalues ('Line\\r\\nbreak \\\\n', 2)"}));
     runCases(*server, {{"select Ben_ID from post.dbo.state_temp where District = N'" + guntur + "'", {"1"}},
                        {"select Ben_ID from post.dbo.state_temp where District in (n'" + guntur + "', N'x')", {"1"}}});
 }
