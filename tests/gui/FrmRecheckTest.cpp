@@ -2,6 +2,7 @@
 // PENSORA_SCREENSHOT_DIR set the window is kept as a picture there.
 #include "gui/FrmRecheck.h"
 
+#include "FileDialogAnswer.h"
 #include "GuiTestApplication.h"
 #include "app/Installation.h"
 #include "conversion/SspConversion.h"
@@ -33,24 +34,6 @@ T* child(QWidget* window, const char* name)
     T* found = window->findChild<T*>(name);
     EXPECT_NE(found, nullptr) << name;
     return found;
-}
-
-// Answers the workbook dialog once it is up: the file chosen, or Cancel for an empty path.
-void answerFileDialog(const QString& file)
-{
-    QTimer::singleShot(10, [file] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
-            return answerFileDialog(file);
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"Excel files (*.xls *.xlsx)"});
-        if (file.isEmpty())
-            return dialog->reject();
-        // Typed into the name box, as the directory listing fills in its own time.
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(file);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
 }
 
 struct ConversionWindow : test::WithGuiApplication, ::testing::Test {
@@ -120,7 +103,7 @@ TEST_F(ConversionWindow, ThePicksOfTheOperatorConvertTheListedNsAccountsOnceThen
     QTest::keyClick(window1, Qt::Key_Space);
     EXPECT_TRUE(window1->isChecked());
 
-    answerFileDialog(QString::fromStdString(list.string()));
+    test::answerFileDialog(QString::fromStdString(list.string()));
     QTest::mouseClick(browse, Qt::LeftButton);
     EXPECT_EQ(child<QLineEdit>(&window, "TxtFilePath1")->text().toStdString(), list.string());
     EXPECT_FALSE(browse->isEnabled());
@@ -161,7 +144,7 @@ TEST_F(ConversionWindow, ABlankOfficeACancelledBrowseAndNoTypeChosen)
     EXPECT_EQ(window.focusWidget(), cc4);
     EXPECT_FALSE(child<QRadioButton>(&window, "OptDetail")->isEnabled());
 
-    answerFileDialog({});
+    test::answerFileDialog({});
     QTest::mouseClick(browse, Qt::LeftButton);
     EXPECT_TRUE(child<QLineEdit>(&window, "TxtFilePath1")->text().isEmpty());
     EXPECT_TRUE(browse->isEnabled());
@@ -172,7 +155,7 @@ TEST_F(ConversionWindow, ABlankOfficeACancelledBrowseAndNoTypeChosen)
     EXPECT_TRUE(ok->isEnabled());
 
     cc4->setCurrentText(QString::fromStdString(ho.name));
-    answerFileDialog(QString::fromStdString(list.string()));
+    test::answerFileDialog(QString::fromStdString(list.string()));
     QTest::mouseClick(browse, Qt::LeftButton);
     QTest::keyClick(ok, Qt::Key_Space);
     EXPECT_EQ(actype("post", ns.acctno), "H2");

@@ -4,6 +4,7 @@
 #include "gui/Frmtest.h"
 #include "gui/GuiOperator.h"
 
+#include "FileDialogAnswer.h"
 #include "GuiTestApplication.h"
 #include "../masterfile/GenerationFixture.h"
 #include "support/MemoryKeyring.h"
@@ -39,23 +40,6 @@ void keep(const QPixmap& picture, const char* name)
     if (QByteArray folder = qgetenv("PENSORA_SCREENSHOT_DIR"); !folder.isEmpty()) {
         ASSERT_TRUE(picture.save(QString::fromUtf8(folder) + "/" + name, "PNG")) << name;
     }
-}
-
-// Answers the workbook dialog once it is up: the file typed into its name box, or Cancel.
-void answerFileDialog(const QString& file)
-{
-    QTimer::singleShot(10, [file] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
-            return answerFileDialog(file);
-        EXPECT_EQ(dialog->nameFilters(), QStringList{"Excel files (*.xls *.xlsx)"});
-        if (file.isEmpty())
-            return dialog->reject();
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(file);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
 }
 
 // The recorder, with the windows' own progress dialog: what the operator sees during a run,
@@ -146,7 +130,7 @@ TEST_F(GenerationWindow, LoadPickersBrowseGenerateThenTheWindowIsReset)
     EXPECT_EQ(window.focusWidget(), ifsc);
     QTest::keyClicks(ifsc, " SBIN0009999 ");
 
-    answerFileDialog(workbook);
+    test::answerFileDialog(workbook);
     QTest::mouseClick(browse, Qt::LeftButton);
     EXPECT_EQ(person.messages, (std::vector<Message>{{"inform", gui::Frmtest::LayoutsMessage, "Data transfer"}}));
     EXPECT_EQ(child<QLineEdit>(&window, "TxtFilePath1")->text(), workbook);
@@ -175,7 +159,7 @@ TEST_F(GenerationWindow, GenerateBeforeBrowsingIsRefusedAndBrowseStaysOffered)
     gui::Frmtest window(context);
     open(window);
     auto* browse = child<QPushButton>(&window, "CmdBrowse1");
-    answerFileDialog({});
+    test::answerFileDialog({});
     QTest::mouseClick(browse, Qt::LeftButton);
     EXPECT_TRUE(browse->isEnabled());
     QTest::mouseClick(child<QPushButton>(&window, "CmdUploadData1"), Qt::LeftButton);
