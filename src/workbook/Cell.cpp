@@ -1,5 +1,6 @@
 #include "workbook/Cell.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -98,6 +99,10 @@ std::string Cell::toText() const
         double number = asNumber();
         if (number == std::floor(number) && std::fabs(number) < 1e21) {
             char digits[32];
+            // Below 2^53 a whole number is exact as an integer, and printed without printf, which
+            // costs a sheet of numbers more than reading it does.
+            if (std::fabs(number) < 9007199254740992.0)
+                return std::string(digits, std::to_chars(digits, digits + sizeof digits, static_cast<long long>(number)).ptr);
             std::snprintf(digits, sizeof digits, "%.0f", number);
             return digits;
         }
