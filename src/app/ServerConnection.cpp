@@ -1,7 +1,7 @@
 #include "app/ServerConnection.h"
 
 #include "app/ProgramFolder.h"
-#include "sql/EmbeddedServer.h"
+#include "sql/EmbeddedServerFile.h"
 #include "sql/OdbcConnection.h"
 #include "sql/Value.h"
 #include "store/ConnectionString.h"
@@ -16,7 +16,7 @@ std::unique_ptr<sql::Connection> openServer(const std::string& serverName, const
 {
     std::string name = sql::trimmed(serverName);
     if (strcasecmp(name.c_str(), EmbeddedServerName) == 0)
-        return sql::EmbeddedServer::open(ProgramFolder::file(EmbeddedServerFile));
+        return sql::openEmbeddedServerFile(ProgramFolder::file(EmbeddedServerFile));
     return std::make_unique<sql::OdbcConnection>(store::connectionString(name, password));
 }
 

@@ -1,4 +1,5 @@
 #include "sql/EmbeddedServer.h"
+#include "sql/EmbeddedServerFile.h"
 #include "sql/SqlError.h"
 
 #include "support/TempDir.h"
@@ -358,3 +359,28 @@ TEST_F(EmbeddedServerTest, SecondConnectionSeesTheFirstOnesTables)
 }
 
 }  // namespace
+
+TEST(EmbeddedServerFile, AMissingOrEmptyFileIsRefusedAndLeftAsItWas)
+{
+    pensora::test::TempDir dir;
+    const auto file = dir.file("embedded-server.db");
+    for (bool empty : {false, true}) {
+        if (empty)
+            pensora::test::writeFile(file, "");
+        try {
+            pensora::sql::openEmbeddedServerFile(file);
+            ADD_FAILURE() << "the server opened";
+        } catch (const pensora::sql::SqlError& error) {
+            EXPECT_EQ(error.message(), "The embedded server has no data file: " + file.string() +
+                                           " is missing or empty. Make one with \"pensora-cli demo-data --home " +
+                                           dir.path().string() + "\", or save the details of another server.");
+        }
+        EXPECT_EQ(std::filesystem::exists(file), empty);
+        if (empty) {
+            EXPECT_EQ(std::filesystem::file_size(file), 0u);
+        }
+    }
+    std::filesystem::remove(file);
+    pensora::sql::EmbeddedServer::open(file)->execute("CREATE DATABASE post");
+    EXPECT_EQ(pensora::sql::openEmbeddedServerFile(file)->query("SELECT name FROM sysdatabases WHERE name = 'post'")->empty(), false);
+}
