@@ -9,9 +9,11 @@
 // Makes two demo folders, ACCOUNTS and twice as many accounts over the same offices with a
 // workbook of ROWS beneficiaries (also written as .xls, by python3-xlwt), maps their offices as
 // an operator does (server-details, startup, import-codes, match-ho, match-so --all,
-// bank-details), then times RUNS runs of generate per folder and workbook format and keeps the
-// best, with the peak resident memory of the command (its children included). Targets: a run
-// within 3 times its floor, under 200 MB, and twice the accounts within 2.2 times the time.
+// bank-details), then times RUNS runs of generate per folder and workbook format, each followed
+// by a measurement of the floor, and keeps the best of each, with the peak resident memory of the
+// command (its children included). Targets: a run within 3 times its floor, under 200 MB, and
+// twice the accounts within 2.2 times the time, judged on CPU time (wall-clock time is printed
+// beside it, and on a quiet machine the two agree).
 // With PENSORA_BENCH_DIR set, the folders are kept there and reused by later runs. Run it niced
 // on a quiet machine: build/bench/bench_GenerationBench
 #include "demo/DemoFolder.h"
@@ -48,14 +50,40 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Wall-clock and CPU seconds: the machine may be shared, and CPU time is what other work on it
+// disturbs least.
+struct Times {
+    double wall = 1e9;
+    double cpu = 1e9;
+    Times best(const Times& other) const { return {std::min(wall, other.wall), std::min(cpu, other.cpu)}; }
+    Times operator+(const Times& other) const { return {wall + other.wall, cpu + other.cpu}; }
+};
+
+class Stopwatch {
+public:
+    Times elapsed() const { return {since(wall_), cpuNow() - cpu_}; }
+
+private:
+    static double cpuNow()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    }
+    Clock::time_point wall_ = Clock::now();
+    double cpu_ = cpuNow();
+};
+
 const fs::path referenceScript = fs::path(__FILE__).parent_path().parent_path() / "tools" / "workbook-bench-reference.py";
 
 fs::path cli() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "src" / "cli" / "pensora-cli"; }
 
 struct Measured {
-    double seconds = 0;
+    Times times;
     long peakKb = 0;
 };
+
+double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
 
 // Runs a program with its output to `log`; throws when it fails.
 Measured run(const std::vector<std::string>& arguments, const fs::path& log)
@@ -76,7 +104,7 @@ Measured run(const std::vector<std::string>& arguments, const fs::path& log)
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    Measured measured{since(start), usage.ru_maxrss};
+    Measured measured{{since(start), seconds(usage.ru_utime) + seconds(usage.ru_stime)}, usage.ru_maxrss};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("failed: " + arguments[0] + " " + arguments[1] + " (see " + log.string() + ")");
     return measured;
@@ -85,7 +113,7 @@ Measured run(const std::vector<std::string>& arguments, const fs::path& log)
 // A child's peak memory counts the memory of the process it was forked from: the bench's own
 // heavy work (making the demo, the floor) runs in children, so that it stays small itself.
 template <typename Work>
-double inChild(Work work)
+Times inChild(Work work)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -93,22 +121,22 @@ double inChild(Work work)
     pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        double result = -1;
+        Times result{-1, -1};
         try {
             result = work();
         } catch (const std::exception& error) {
             std::cerr << error.what() << "\n";
         }
         ssize_t written = write(pipeEnds[1], &result, sizeof result);
-        _exit(written == sizeof result && result >= 0 ? 0 : 1);
+        _exit(written == sizeof result && result.wall >= 0 ? 0 : 1);
     }
     close(pipeEnds[1]);
-    double result = -1;
+    Times result{-1, -1};
     ssize_t got = read(pipeEnds[0], &result, sizeof result);
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (got != sizeof result || result < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (got != sizeof result || result.wall < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("a measurement failed");
     return result;
 }
@@ -133,7 +161,7 @@ void prepare(const fs::path& home, int offices, int accounts, int rows)
     options.beneficiaries = rows;
     inChild([&] {
         demo::makeDemoFolder(home, options, true);
-        return 0.0;
+        return Times{0, 0};
     });
     command(home, {"server-details", "--server", "EMBEDDED", "--save", "--yes"});
     command(home, {"startup", "--yes"});
@@ -150,9 +178,9 @@ void prepare(const fs::path& home, int offices, int accounts, int rows)
 
 // ---- the floor -------------------------------------------------------------------------------
 
-double xlsxSheetFloor(const fs::path& file)
+Times xlsxSheetFloor(const fs::path& file)
 {
-    auto start = Clock::now();
+    Stopwatch stopwatch;
     int error = 0;
     zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
     if (!archive)
@@ -174,12 +202,12 @@ double xlsxSheetFloor(const fs::path& file)
         zip_fclose(entry);
     }
     zip_discard(archive);
-    return since(start);
+    return stopwatch.elapsed();
 }
 
-double xlsSheetFloor(const fs::path& file)
+Times xlsSheetFloor(const fs::path& file)
 {
-    auto start = Clock::now();
+    Stopwatch stopwatch;
     const void* handle = nullptr;
     unsigned rows = 0;
     unsigned short columns = 0;
@@ -193,7 +221,7 @@ double xlsSheetFloor(const fs::path& file)
         for (unsigned short column = 0; column < columns; ++column)
             freexl_get_cell_value(handle, row, column, &cell);
     freexl_close(handle);
-    return since(start);
+    return stopwatch.elapsed();
 }
 
 // The server's comparison, so that the copies can be read from its file; the floor itself runs
@@ -261,7 +289,7 @@ private:
 std::string quotedName(const std::string& name) { return "\"" + name + "\""; }
 
 // Native copies of the tables the run reads (not timed), then the run's data work on them.
-double databaseFloor(const fs::path& home, const workbook::Sheet& sheet)
+Times databaseFloor(const fs::path& home, const workbook::Sheet& sheet)
 {
     NativeDatabase db(home / "native-floor.db");
     db.exec("ATTACH " + quotedName((home / demo::DemoFolder::serverFileName).string()) + " AS s");
@@ -284,7 +312,7 @@ double databaseFloor(const fs::path& home, const workbook::Sheet& sheet)
         masterColumns += (i ? ", c" : "c") + std::to_string(i);
     db.exec("create table state_master (" + masterColumns + ")");
 
-    auto start = Clock::now();
+    Stopwatch stopwatch;
     db.exec("BEGIN");
     for (size_t i = 0; i < offices.size(); ++i) {
         std::string n = std::to_string(i);
@@ -319,10 +347,10 @@ double databaseFloor(const fs::path& home, const workbook::Sheet& sheet)
             bytes += static_cast<size_t>(sqlite3_column_bytes(rows, column)) +
                      (sqlite3_column_text(rows, column) ? 0 : 1);
     sqlite3_finalize(rows);
-    double seconds = since(start);
+    Times times = stopwatch.elapsed();
     if (bytes == 0)
         throw std::runtime_error("the native master join gave no rows");
-    return seconds;
+    return times;
 }
 
 std::vector<fs::path> partFiles(const fs::path& home)
@@ -334,14 +362,14 @@ std::vector<fs::path> partFiles(const fs::path& home)
     return parts;
 }
 
-double xmlFloor(const fs::path& home, const fs::path& target)
+Times xmlFloor(const fs::path& home, const fs::path& target)
 {
     std::string bytes;
     for (const auto& part : partFiles(home)) {
         std::ifstream in(part, std::ios::binary);
         bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    auto start = Clock::now();
+    Stopwatch stopwatch;
     int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (size_t written = 0; written < bytes.size();) {
         ssize_t got = write(out, bytes.data() + written, bytes.size() - written);
@@ -350,9 +378,9 @@ double xmlFloor(const fs::path& home, const fs::path& target)
         written += static_cast<size_t>(got);
     }
     close(out);
-    double seconds = since(start);
+    Times times = stopwatch.elapsed();
     fs::remove(target);
-    return seconds;
+    return times;
 }
 
 // ---- one configuration -----------------------------------------------------------------------
@@ -360,30 +388,29 @@ double xmlFloor(const fs::path& home, const fs::path& target)
 struct Result {
     std::string label;
     std::string format;
-    Measured best;
-    double sheet = 0, database = 0, xml = 0;
-    double floor() const { return sheet + database + xml; }
+    Times run;
+    long peakKb = 0;
+    Times sheet, database, xml;
+    Times floor() const { return sheet + database + xml; }
 };
 
+// Each run of generate is followed by one measurement of the floor, so that both meet the same
+// load on the machine; the best of each is kept.
 Result measure(const fs::path& home, const std::string& label, const std::string& format, int runs)
 {
     fs::path file = format == ".xls" ? home / "beneficiaries.xls" : home / demo::DemoFolder::workbookFileName;
-    Result result{label, format, {1e9, 0}};
+    Result result{label, format, {}, 0, {}, {}, {}};
     for (int i = 0; i < runs; ++i) {
         for (const auto& part : partFiles(home))
             fs::remove(part);
         Measured once = command(home, {"generate", "--workbook", file.string(), "--kind", "MC", "--yes"});
-        result.best.seconds = std::min(result.best.seconds, once.seconds);
-        result.best.peakKb = std::max(result.best.peakKb, once.peakKb);
-    }
-    result.sheet = result.database = result.xml = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        result.sheet = std::min(
-            result.sheet, inChild([&] { return format == ".xls" ? xlsSheetFloor(file) : xlsxSheetFloor(file); }));
-        result.database = std::min(result.database, inChild([&] {
-            return databaseFloor(home, workbook::WorkbookReader().readSheet(file, "Sheet1"));
-        }));
-        result.xml = std::min(result.xml, inChild([&] { return xmlFloor(home, home / "floor.xml"); }));
+        result.run = result.run.best(once.times);
+        result.peakKb = std::max(result.peakKb, once.peakKb);
+        result.sheet = result.sheet.best(
+            inChild([&] { return format == ".xls" ? xlsSheetFloor(file) : xlsxSheetFloor(file); }));
+        result.database = result.database.best(
+            inChild([&] { return databaseFloor(home, workbook::WorkbookReader().readSheet(file, "Sheet1")); }));
+        result.xml = result.xml.best(inChild([&] { return xmlFloor(home, home / "floor.xml"); }));
     }
     fs::remove(home / "native-floor.db");
     return result;
@@ -413,23 +440,26 @@ int main(int argc, char** argv)
                 results.push_back(measure(home, label, format, runs));
             }
         }
-        std::printf("\n%-30s %-6s %8s %8s %8s %8s %8s %8s %7s\n", "configuration", "sheet", "run", "peak", "floor",
-                    "sheet", "sqlite", "xml", "ratio");
+        std::printf("\n%-30s %-5s %7s %7s %5s %7s %7s %6s %6s %6s %6s %6s\n", "configuration", "sheet", "run",
+                    "cpu", "peak", "floor", "cpu", "sheet", "sqlite", "xml", "ratio", "cpu");
         bool met = true;
         for (const auto& r : results) {
-            double ratio = r.best.seconds / r.floor();
-            met = met && ratio <= 3 && r.best.peakKb < 200 * 1024;
-            std::printf("%-30s %-6s %7.2fs %6ldMB %7.2fs %7.2fs %7.2fs %7.2fs %6.2fx\n", r.label.c_str(),
-                        r.format.c_str(), r.best.seconds, r.best.peakKb / 1024, r.floor(), r.sheet, r.database, r.xml,
-                        ratio);
+            Times floor = r.floor();
+            double wallRatio = r.run.wall / floor.wall, cpuRatio = r.run.cpu / floor.cpu;
+            met = met && cpuRatio <= 3 && r.peakKb < 200 * 1024;
+            std::printf("%-30s %-5s %6.2fs %6.2fs %4ldM %6.2fs %6.2fs %5.2fs %5.2fs %5.2fs %5.2fx %5.2fx\n",
+                        r.label.c_str(), r.format.c_str(), r.run.wall, r.run.cpu, r.peakKb / 1024, floor.wall, floor.cpu,
+                        r.sheet.wall, r.database.wall, r.xml.wall, wallRatio, cpuRatio);
         }
         for (size_t i = 0; i < 2; ++i) {
-            double growth = results[i + 2].best.seconds / results[i].best.seconds;
-            met = met && growth <= 2.2;
-            std::printf("twice the accounts, %-5s: %.2fx the time\n", results[i].format.c_str(), growth);
+            double wallGrowth = results[i + 2].run.wall / results[i].run.wall;
+            double cpuGrowth = results[i + 2].run.cpu / results[i].run.cpu;
+            met = met && cpuGrowth <= 2.2;
+            std::printf("twice the accounts, %-5s: %.2fx the time (%.2fx the CPU time)\n", results[i].format.c_str(),
+                        wallGrowth, cpuGrowth);
         }
-        std::printf("\ntargets: run within 3x its floor, peak under 200 MB, twice the accounts within 2.2x the "
-                    "time: %s\n",
+        std::printf("\ntargets, on CPU time: run within 3x its floor, peak under 200 MB, twice the accounts within "
+                    "2.2x the time: %s\n",
                     met ? "met" : "NOT met");
         if (!keep)
             fs::remove_all(root);
