@@ -58,11 +58,17 @@ StartupSequence::Result StartupSequence::runSteps()
         return {Outcome::HandOver};
 
     const std::string serverName = sql::trimmed(record->field(store::ServerNameField));
-    // The password is kept in the keyring, never in the store; where no keyring holds it the
-    // operator gives it in the server-details window, which shows the server name already.
+    // The password is kept in the keyring, never in the store. Where no keyring holds it (none
+    // answers in a plain desktop session or a kiosk) the operator gives it once per start.
     auto password = session_.keyring().password(serverName);
-    if (!password)
+    if (!password && !askPassword_)
         return {Outcome::HandOver};
+    if (!password) {
+        password = askPassword_(serverName);
+        if (!password)
+            return {Outcome::EndProgram};
+        password = sql::trimmed(*password);
+    }
     auto& server = session_.connect(serverName, *password);
 
     if (server.query("SELECT name FROM Master.Dbo.sysdatabases where name='nregavaq'")->empty())

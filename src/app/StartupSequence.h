@@ -4,6 +4,8 @@
 #include "app/Session.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace pensora::app {
 
@@ -28,9 +30,16 @@ public:
         bool failed = false;
     };
 
+    // Asks the operator for the sa password of the named server, which no keyring keeps; nothing
+    // when the operator declined (the program then ends).
+    using PasswordPrompt = std::function<std::optional<std::string>(const std::string& serverName)>;
+
     // showServerDetails opens the server-details window modally and returns when it closes.
-    StartupSequence(Session& session, Operator& person, std::function<void()> showServerDetails)
-        : session_(session), person_(person), showServerDetails_(std::move(showServerDetails))
+    // Without askPassword a missing password hands over to the server details.
+    StartupSequence(Session& session, Operator& person, std::function<void()> showServerDetails,
+                    PasswordPrompt askPassword = {})
+        : session_(session), person_(person), showServerDetails_(std::move(showServerDetails)),
+          askPassword_(std::move(askPassword))
     {
     }
 
@@ -40,6 +49,7 @@ private:
     Session& session_;
     Operator& person_;
     std::function<void()> showServerDetails_;
+    PasswordPrompt askPassword_;
 
     Result runSteps();
     bool loadOfficeCodeListWhenEmpty();

@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "app/StartupSequence.h"
 #include "cli/Command.h"
+#include "cli/PasswordPrompt.h"
 #include "cli/TerminalOperator.h"
 
 #include <iostream>
@@ -24,9 +25,17 @@ int runStartup(cli::Arguments& arguments)
     app::EnvironmentKeyring keyring;
     app::Session session(keyring);
     cli::TerminalOperator person(yes);
-    app::StartupSequence sequence(session, person, [] {
-        std::cerr << "The server details are needed: run pensora-cli server-details --server NAME --save\n";
-    });
+    app::StartupSequence sequence(
+        session, person,
+        [] { std::cerr << "The server details are needed: run pensora-cli server-details --server NAME --save\n"; },
+        [](const std::string& serverName) -> std::optional<std::string> {
+            try {
+                return cli::saPassword(serverName);
+            } catch (const cli::UsageError& refused) {
+                std::cerr << "pensora-cli startup: " << refused.what() << "\n";
+                return std::nullopt;
+            }
+        });
     auto result = sequence.run();
     if (result.failed)
         return Failed;

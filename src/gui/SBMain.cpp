@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 
 namespace pensora::gui {
 
@@ -24,6 +26,28 @@ const std::vector<SBMain::MenuWindow>& SBMain::menuWindows()
     };
     return items;
 }
+
+namespace {
+
+// The sa password of a start where no keyring keeps it; nothing when the operator cancels. An
+// empty answer asks again.
+std::optional<std::string> askPassword(QWidget* parent, const std::string& serverName)
+{
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QInputDialog prompt(parent);
+    prompt.setObjectName("PasswordPrompt");
+    prompt.setWindowTitle(QApplication::applicationName());
+    prompt.setLabelText(QString::fromStdString("SA password of " + serverName + ":"));
+    prompt.setTextEchoMode(QLineEdit::Password);
+    std::optional<std::string> answer;
+    while (!answer && prompt.exec() == QDialog::Accepted)
+        if (QString typed = prompt.textValue().trimmed(); !typed.isEmpty())
+            answer = typed.toStdString();
+    QApplication::restoreOverrideCursor();
+    return answer;
+}
+
+}  // namespace
 
 SBMain::SBMain(WindowContext& context, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::SBMain>()), context_(context)
@@ -51,11 +75,14 @@ void SBMain::applyMenuRules(bool subOffice)
 app::StartupSequence::Result SBMain::start()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    app::StartupSequence sequence(context_.session, context_.person, [this] {
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        openWindow("ServerDet", context_, this);
-        QApplication::restoreOverrideCursor();
-    });
+    app::StartupSequence sequence(
+        context_.session, context_.person,
+        [this] {
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            openWindow("ServerDet", context_, this);
+            QApplication::restoreOverrideCursor();
+        },
+        [this](const std::string& serverName) { return askPassword(isVisible() ? this : nullptr, serverName); });
     auto result = sequence.run();
     if (auto* gui = dynamic_cast<GuiOperator*>(&context_.person))
         gui->finishProgress();

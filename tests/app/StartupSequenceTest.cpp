@@ -74,17 +74,6 @@ const std::vector<Scenario>& scenarios()
              EXPECT_FALSE(run.session.connected());
              EXPECT_FALSE(installation.hasTable("State_master"));
          }},
-        {"no keyring password: handed over, nothing asked", [] { return demo::scenario::small(); }, true, true,
-         [](test::Installation& installation) { installation.keyring.answering = false; }, Outcome::HandOver,
-         noMessages, 0,
-         [](test::Installation&, StartupRun& run) {
-             EXPECT_FALSE(run.session.connected());
-             // The server-details window shows the server name and an empty password box.
-             test::RecordingOperator person;
-             auto entries = app::ServerDetails(run.session, person).load();
-             EXPECT_EQ(entries.serverName, "EMBEDDED");
-             EXPECT_EQ(entries.password, "");
-         }},
         {"no nregavaq database: handed over without a message", [] { return demo::scenario::small(); }, true, true,
          [](test::Installation& installation) { installation.run("DROP DATABASE nregavaq"); }, Outcome::HandOver,
          noMessages, 0,
@@ -276,4 +265,47 @@ TEST(StartupSequence, ASettingsRecordGoneByTheEndIsToldAndTheServerDetailsShownB
               (std::vector<Message>{{"inform", "SQL Information not found. Press any key to continue...", "Info Done"}}));
     EXPECT_EQ(serverDetailsShown, 1);
     EXPECT_EQ(session.values.serverName, "");
+}
+
+// No keyring answers: the password is asked for once and the start goes on; without an answer
+// the program ends.
+TEST(StartupSequence, WithoutAKeyringThePasswordIsAskedOnce)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> typed;
+        Outcome outcome;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"the right password, with blanks around it", "  " + test::Installation::Password + " ",
+         Outcome::ShowMainWindow, false},
+        {"cancelled", std::nullopt, Outcome::EndProgram, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Installation installation;
+        installation.keyring.answering = false;
+        test::RecordingOperator person;
+        app::Session session(installation.keyring);
+        std::vector<std::string> asked;
+        int serverDetailsShown = 0;
+        auto result = app::StartupSequence(
+                          session, person, [&] { ++serverDetailsShown; },
+                          [&](const std::string& server) {
+                              asked.push_back(server);
+                              return c.typed;
+                          })
+                          .run();
+        EXPECT_EQ(asked, std::vector<std::string>{"EMBEDDED"});
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.failed, c.failed);
+        EXPECT_EQ(serverDetailsShown, c.failed ? 1 : 0);
+        if (c.outcome == Outcome::ShowMainWindow && !c.failed) {
+            EXPECT_TRUE(person.messages.empty());
+            EXPECT_EQ(session.values.saPassword, test::Installation::Password);
+            // The windows opened later connect with the password given at the start.
+            EXPECT_EQ(session.passwordFor("EMBEDDED"), test::Installation::Password);
+        }
+    }
 }

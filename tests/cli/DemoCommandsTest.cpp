@@ -113,3 +113,22 @@ TEST_F(DemoCommands, SqlReachesTheServerOfTheSettingsStoreWhenAskedTo)
     EXPECT_EQ(configured.exitCode, 0) << configured.err;
     EXPECT_EQ(configured.out, "offices\r\n3\r\n");
 }
+
+// Without a keyring the start takes the password from PENSORA_SA_PASSWORD; with neither it nor a
+// terminal to ask on, it ends and says how to give the password.
+TEST_F(DemoCommands, StartupWithoutAKeyringTakesThePasswordFromTheEnvironment)
+{
+    makeDemo();
+    const std::string noKeyring = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent ";
+    auto saved = run({"server-details", "--home", home.string(), "--server", "EMBEDDED", "--save", "--yes"},
+                     noKeyring + "PENSORA_SA_PASSWORD=demo");
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+
+    auto started = run({"startup", "--home", home.string()}, noKeyring + "PENSORA_SA_PASSWORD=demo");
+    EXPECT_EQ(started.exitCode, 0) << started.err;
+    EXPECT_NE(started.out.find("Start-up complete"), std::string::npos) << started.out;
+
+    auto unasked = run({"startup", "--home", home.string()}, "env -u PENSORA_SA_PASSWORD " + noKeyring);
+    EXPECT_EQ(unasked.exitCode, 4) << unasked.err;
+    EXPECT_NE(unasked.err.find("PENSORA_SA_PASSWORD"), std::string::npos) << unasked.err;
+}

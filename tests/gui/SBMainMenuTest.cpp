@@ -1,10 +1,14 @@
 #include "gui/SBMain.h"
 
 #include "GuiTestApplication.h"
+#include "app/Installation.h"
 #include "support/MemoryKeyring.h"
 #include "support/RecordingOperator.h"
 
 #include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -105,4 +109,41 @@ TEST_F(MainWindowFixture, ServerDataOpensTheServerDetailsModally)
     item("Srvdata")->trigger();
     EXPECT_EQ(opened, "ServerDet");
     EXPECT_TRUE(modal);
+}
+
+// No keyring answers: start-up asks for the password in a small masked box, once, and goes on to
+// the main window; Cancel ends the program.
+TEST(MainWindowStart, WithoutAKeyringOnePasswordPromptLeadsToTheMainWindow)
+{
+    test::guiApplication();
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "answered");
+        test::Installation installation;
+        installation.keyring.answering = false;
+        app::Session session(installation.keyring);
+        test::RecordingOperator person;
+        gui::WindowContext context{session, person};
+        gui::SBMain window(context);
+        int prompts = 0;
+        bool masked = false;
+        QTimer::singleShot(0, [&] {
+            auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            ++prompts;
+            masked = prompt->textEchoMode() == QLineEdit::Password;
+            auto* box = prompt->findChild<QLineEdit*>();
+            QTest::keyClicks(box, QString::fromStdString(test::Installation::Password));
+            QTest::keyClick(box, cancel ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        auto result = window.start();
+        EXPECT_EQ(prompts, 1);
+        EXPECT_TRUE(masked);
+        EXPECT_EQ(result.outcome, cancel ? app::StartupSequence::Outcome::EndProgram
+                                         : app::StartupSequence::Outcome::ShowMainWindow);
+        EXPECT_FALSE(result.failed);
+        EXPECT_TRUE(person.messages.empty());
+        if (!cancel) {
+            EXPECT_EQ(session.values.saPassword, test::Installation::Password);
+        }
+    }
 }
