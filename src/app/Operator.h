@@ -20,6 +20,9 @@ public:
     virtual void alert(const std::string& text, const std::string& title) = 0;
     // A Yes/No question; true for Yes.
     virtual bool confirm(const std::string& text, const std::string& title) = 0;
+    // A Yes/No question whose Yes throws work away: a hasty Enter must answer No. Operators
+    // without a default answer ask it as any question.
+    virtual bool confirmDestructive(const std::string& text, const std::string& title) { return confirm(text, title); }
     // Shows a text report in the report viewer and returns when the viewer closes.
     virtual void showReport(const std::filesystem::path& report) = 0;
     // Long work: step names what is being done, done of total units are finished.

@@ -170,7 +170,7 @@ bool ServerDetails::reloadOfficeCodeList()
 {
     try {
         if (session_.openSettingsStore().hoinfo() &&
-            !person_.confirm("Already Mapping of FundaraPost Code and VAQ Code exists . Do you want to overwrite ?",
+            !person_.confirmDestructive("Already Mapping of FundaraPost Code and VAQ Code exists . Do you want to overwrite ?",
                              "Update Trelvo DATA"))
             return false;
         // The list on the server is thrown away only when a new one is there to replace it.

@@ -22,6 +22,7 @@ int runImportCodes(cli::Arguments& arguments)
     auto result = mapping::KivoImport(server, person).run();
     switch (result.outcome) {
     case mapping::KivoImport::Outcome::Imported:
+        std::cout << mapping::KivoImport::loadedCount(result.offices) << "\n";
         std::cout << "Next: pensora-cli match-ho --code CODE (the head office's Fundara Post code)\n";
         return 0;
     case mapping::KivoImport::Outcome::Declined:

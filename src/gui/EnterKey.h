@@ -15,6 +15,10 @@ class EnterKey : public QObject {
 public:
     static void onPress(QWidget* control, std::function<void()> action);
 
+    // For every window of the application: Enter presses the focused button, as Space does, and
+    // focus that the program moves is shown with its frame, as focus moved by Tab is.
+    static void installEverywhere();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -71,14 +71,15 @@ bool FrmDuplicatePaid::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::FocusOut) {
         // Leaving the office box by the keyboard goes on to the account type, as Enter does but
-        // without the blank test; a mouse click elsewhere keeps the place it clicked.
+        // without the blank test; a mouse click elsewhere keeps the place it clicked. A message
+        // box (the blank office's) or the box's own list takes the focus only for a while: that
+        // is no leaving.
         auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-            enableTypeChoice();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return QDialog::eventFilter(watched, event);
+        enableTypeChoice();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             ui_->option1->setFocus();
-        } else {
-            enableTypeChoice();
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "gui/FrmFundaraKivo.h"
 
 #include "app/StartupSequence.h"
+#include "gui/PressNotice.h"
 #include "mapping/MappingReport.h"
 #include "ui_FrmFundaraKivo.h"
 
@@ -22,12 +23,7 @@ FrmFundaraKivo::FrmFundaraKivo(WindowContext& context, QWidget* parent)
 {
     ui_->setupUi(this);
     ui_->Label2->setText(QDate::currentDate().toString("dd/MM/yyyy"));
-    ui_->Label3->hide();
-    // The notice shows the moment the button goes down, before the work starts.
-    connect(ui_->CmdView, &QPushButton::pressed, this, [this] {
-        ui_->Label3->show();
-        ui_->Label3->repaint();
-    });
+    PressNotice::attach(ui_->CmdView, ui_->Label3);
     connect(ui_->CmdView, &QPushButton::clicked, this, &FrmFundaraKivo::viewClicked);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -37,6 +33,7 @@ FrmFundaraKivo::~FrmFundaraKivo() = default;
 void FrmFundaraKivo::viewClicked()
 {
     ui_->Label3->show();
+    ui_->Label3->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     store::TrackedConnection* server = nullptr;
     try {

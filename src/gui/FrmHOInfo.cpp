@@ -4,6 +4,7 @@
 #include "gui/MatchingControls.h"
 #include "gui/ProgramEnd.h"
 #include "mapping/HoMatching.h"
+#include "mapping/SoMatching.h"
 #include "ui_FrmHOInfo.h"
 
 #include <QLineEdit>
@@ -86,7 +87,17 @@ void FrmHOInfo::exitClicked()
 {
     ui_->cc3->clear();
     ProgramEnd::request();
-    reject();
+    QDialog::reject();
+}
+
+// Closed by the title bar or Escape: the import or reload that opened this window has reset
+// every mapping, so leaving it unmatched is asked first, as the SO window asks.
+void FrmHOInfo::reject()
+{
+    if (server_ != nullptr &&
+        !context_.person.confirm(mapping::SoMatching::PendingQuestion, mapping::SoMatching::QuestionTitle))
+        return;
+    QDialog::reject();
 }
 
 }  // namespace pensora::gui

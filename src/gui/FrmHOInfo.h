@@ -26,6 +26,9 @@ public:
     explicit FrmHOInfo(WindowContext& context, QWidget* parent = nullptr);
     ~FrmHOInfo() override;
 
+public slots:
+    void reject() override;
+
 private:
     std::unique_ptr<Ui::FrmHOInfo> ui_;
     WindowContext& context_;

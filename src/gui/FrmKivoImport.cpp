@@ -2,6 +2,7 @@
 
 #include "app/StartupSequence.h"
 #include "gui/GuiOperator.h"
+#include "gui/PressNotice.h"
 #include "mapping/KivoImport.h"
 #include "ui_FrmKivoImport.h"
 
@@ -15,19 +16,16 @@ const WindowRegistration registration{"FrmKivoImport", [](WindowContext& context
                                           return std::unique_ptr<QDialog>(new FrmKivoImport(context, parent));
                                       }};
 
+const char* const ProcessingNotice = "Processing please wait...";
+
 }  // namespace
 
 FrmKivoImport::FrmKivoImport(WindowContext& context, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FrmKivoImport>()), context_(context)
 {
     ui_->setupUi(this);
-    ui_->Label5->hide();
     ui_->CmdUploadData->setEnabled(true);
-    // The notice shows the moment the button goes down, before the work starts.
-    connect(ui_->CmdUploadData, &QPushButton::pressed, this, [this] {
-        ui_->Label5->show();
-        ui_->Label5->repaint();
-    });
+    PressNotice::attach(ui_->CmdUploadData, ui_->Label5);
     connect(ui_->CmdUploadData, &QPushButton::clicked, this, &FrmKivoImport::importClicked);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -36,7 +34,9 @@ FrmKivoImport::~FrmKivoImport() = default;
 
 void FrmKivoImport::importClicked()
 {
+    ui_->Label5->setText(QString::fromUtf8(ProcessingNotice));
     ui_->Label5->show();
+    ui_->Label5->repaint();
     mapping::KivoImport::Result result;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -50,13 +50,12 @@ void FrmKivoImport::importClicked()
             gui->finishProgress();
         QApplication::restoreOverrideCursor();
     }
-    if (result.outcome == mapping::KivoImport::Outcome::Failed) {
-        // Nothing was imported: the operator may mend the list and try again.
-        ui_->Label5->hide();
-        return;
-    }
+    ui_->Label5->hide();
+    if (result.outcome == mapping::KivoImport::Outcome::Failed)
+        return;  // nothing was imported: the operator may mend the list and try again
     if (result.outcome == mapping::KivoImport::Outcome::Imported) {
-        ui_->Label5->hide();
+        ui_->Label5->setText(QString::fromStdString(mapping::KivoImport::loadedCount(result.offices)));
+        ui_->Label5->show();
         openWindow("FrmHOInfo", context_, this);
     }
     ui_->CmdUploadData->setEnabled(false);

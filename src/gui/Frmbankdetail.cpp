@@ -71,6 +71,20 @@ QLineEdit* Frmbankdetail::firstEmptyBoxFocus() const
     return nullptr;
 }
 
+QLineEdit* Frmbankdetail::boxOf(store::SettingsField field) const
+{
+    switch (field) {
+    case store::BankAccountField:
+        return ui_->Ac_txt;
+    case store::SolidField:
+        return ui_->Nodal_solid;
+    case store::NodalOfficeField:
+        return ui_->Nodal_office;
+    default:
+        return ui_->IFSC_Txt;
+    }
+}
+
 void Frmbankdetail::save()
 {
     if (QLineEdit* focus = firstEmptyBoxFocus()) {
@@ -84,6 +98,7 @@ void Frmbankdetail::save()
                                      .trimmed();
     if (auto refusal = details.tooLong()) {
         operator_.inform(*refusal, "Info Done");
+        boxOf(*details.tooLongField())->setFocus();
         return;
     }
     try {

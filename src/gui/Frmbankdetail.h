@@ -41,6 +41,7 @@ private:
 
     void load();
     QLineEdit* firstEmptyBoxFocus() const;
+    QLineEdit* boxOf(store::SettingsField field) const;
 };
 
 }  // namespace pensora::gui

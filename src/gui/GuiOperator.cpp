@@ -62,10 +62,20 @@ void GuiOperator::alert(const std::string& text, const std::string& title) { box
 
 bool GuiOperator::confirm(const std::string& text, const std::string& title)
 {
+    return ask(text, title, QMessageBox::Yes);
+}
+
+bool GuiOperator::confirmDestructive(const std::string& text, const std::string& title)
+{
+    return ask(text, title, QMessageBox::No);
+}
+
+bool GuiOperator::ask(const std::string& text, const std::string& title, int defaultButton)
+{
     ArrowWhileAsking arrow;
     QMessageBox question(QMessageBox::Question, fromUtf8(title), fromUtf8(text), QMessageBox::Yes | QMessageBox::No,
                          parent_.data());
-    question.setDefaultButton(QMessageBox::Yes);
+    question.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
     return question.exec() == QMessageBox::Yes;
 }
 
@@ -104,11 +114,14 @@ void GuiOperator::progress(const std::string& step, long long done, long long to
 
 void GuiOperator::finishProgress()
 {
-    if (progress_ != nullptr) {
-        progress_->hide();
-        progress_->deleteLater();
-        progress_ = nullptr;
-    }
+    if (progress_ == nullptr)
+        return;
+    // The dialog's own timer shows it once its minimum duration has passed, whatever it shows by
+    // then; reset() stops it. Deleting at once leaves no dialog behind for a later event loop
+    // (a message box, the next window) to show.
+    progress_->reset();
+    progress_->hide();
+    delete progress_.data();
 }
 
 }  // namespace pensora::gui

@@ -27,6 +27,7 @@ public:
     void notice(const std::string& text, const std::string& title) override;
     void alert(const std::string& text, const std::string& title) override;
     bool confirm(const std::string& text, const std::string& title) override;
+    bool confirmDestructive(const std::string& text, const std::string& title) override;
     void showReport(const std::filesystem::path& report) override;
     void progress(const std::string& step, long long done, long long total) override;
 
@@ -40,6 +41,7 @@ private:
     QPointer<QWidget> parent_;
     QPointer<QProgressDialog> progress_;
     void box(int icon, const std::string& text, const std::string& title);
+    bool ask(const std::string& text, const std::string& title, int defaultButton);
 };
 
 }  // namespace pensora::gui

@@ -47,11 +47,9 @@ ServerDet::ServerDet(WindowContext& context, QWidget* parent)
     ui_->setupUi(this);
     // The password keeps its case: SQL Server passwords are case-sensitive.
     ui_->TxtMMS->setValidator(new UpperCase(ui_->TxtMMS));
-    // Enter moves on to the next control, as Tab does, wherever the focus is.
-    for (QWidget* control : {static_cast<QWidget*>(ui_->TxtMMS), static_cast<QWidget*>(ui_->TxtMMP),
-                             static_cast<QWidget*>(ui_->CmdMM), static_cast<QWidget*>(ui_->scmd),
-                             static_cast<QWidget*>(ui_->ccmd)})
-        EnterKey::onPress(control, [this] { focusNextChild(); });
+    // Enter in a box moves on to the next control, as Tab does; on a button it presses it.
+    for (QWidget* box : {ui_->TxtMMS, ui_->TxtMMP})
+        EnterKey::onPress(box, [this] { focusNextChild(); });
     connect(ui_->CmdMM, &QPushButton::clicked, this, &ServerDet::connectClicked);
     connect(ui_->scmd, &QPushButton::clicked, this, &ServerDet::saveClicked);
     connect(ui_->ccmd, &QPushButton::clicked, this, &ServerDet::exitClicked);

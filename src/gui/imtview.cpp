@@ -14,6 +14,7 @@
 #include <QProcess>
 
 #include <system_error>
+#include <utility>
 
 namespace pensora::gui {
 
@@ -59,7 +60,15 @@ imtview::imtview(std::filesystem::path report, app::Operator& person, QWidget* p
     showReportText();
 }
 
-imtview::~imtview() = default;
+imtview::~imtview()
+{
+    // A print still running when the viewer closes goes on to its end, unwatched.
+    if (printing_ != nullptr) {
+        printing_->disconnect(this);
+        printing_->setParent(QCoreApplication::instance());
+        connect(printing_, &QProcess::finished, printing_, &QObject::deleteLater);
+    }
+}
 
 std::filesystem::path imtview::printCopyPath() { return app::ProgramFolder::file("sb.txt"); }
 
@@ -97,13 +106,42 @@ void imtview::printThroughCommand()
         problem("The print command " + command.string() + " is missing; the report was not printed.");
         return;
     }
-    QString folder = QString::fromStdString(app::ProgramFolder::path().string());
-    if (!QProcess::startDetached("/bin/sh", {QString::fromStdString(command.string())}, folder)) {
-        problem("The print command " + command.string() + " could not be started; the report was not printed.");
-        return;
-    }
+    // The command prints the copy named to it, from the program folder, wherever the command
+    // itself was installed. The viewer does not wait for it, but hears how it ended.
+    printing_ = new QProcess(this);
+    printing_->setWorkingDirectory(QString::fromStdString(app::ProgramFolder::path().string()));
+    connect(printing_, &QProcess::finished, this, [this, command] { printEnded(command); });
+    connect(printing_, &QProcess::errorOccurred, this, [this, command](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            printEnded(command);
+    });
+    printing_->start("/bin/sh", {QString::fromStdString(command.string()),
+                                 QString::fromStdString(printCopyPath().string())});
     ui_->Command1->setFocus();
     ui_->Command2->setEnabled(false);
+}
+
+void imtview::printEnded(const std::filesystem::path& command)
+{
+    QProcess* finished = std::exchange(printing_, nullptr);
+    if (finished == nullptr)
+        return;
+    finished->deleteLater();
+    const std::string errorOutput = QString::fromLocal8Bit(finished->readAllStandardError()).trimmed().toStdString();
+    std::string failure;
+    if (finished->error() == QProcess::FailedToStart)
+        failure = "could not be started";
+    else if (finished->exitStatus() != QProcess::NormalExit)
+        failure = "stopped before its end";
+    else if (finished->exitCode() != 0)
+        failure = "failed with exit code " + std::to_string(finished->exitCode());
+    else if (!errorOutput.empty())
+        failure = "reported a problem";
+    else
+        return;
+    ui_->Command2->setEnabled(true);
+    problem("The print command " + command.string() + " " + failure + "; the report may not have been printed." +
+            (errorOutput.empty() ? std::string() : "\n" + errorOutput));
 }
 
 bool imtview::copyForPrinting()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QPrinter;
+class QProcess;
 
 namespace Ui {
 class imtview;
@@ -16,8 +17,9 @@ class imtview;
 namespace pensora::gui {
 
 // The report viewer: shows one text report as it was written (monospaced, never wrapped, read
-// only) and prints it, once per opening, through the print command daz.sh of the program folder,
-// or on any printer through the system's print dialog.
+// only) and prints it, once per opening, through the print command daz.sh (the program folder's,
+// else the one installed beside the program), or on any printer through the system's print dialog.
+// A print command that fails is shown, and Print is offered again.
 class imtview : public QDialog {
     Q_OBJECT
 
@@ -39,9 +41,11 @@ private:
     std::unique_ptr<Ui::imtview> ui_;
     std::filesystem::path report_;
     app::Operator& operator_;
+    QProcess* printing_ = nullptr;  // the print command while it runs
 
     void showReportText();
     bool copyForPrinting();
+    void printEnded(const std::filesystem::path& command);
     void problem(const std::string& text);
 };
 

@@ -1,5 +1,6 @@
 #include "app/EnvironmentKeyring.h"
 #include "app/Session.h"
+#include "gui/EnterKey.h"
 #include "gui/GuiOperator.h"
 #include "gui/ProgramEnd.h"
 #include "gui/SBMain.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pensora");
+    gui::EnterKey::installEverywhere();
 
     // The desktop keyring keeps the password; PENSORA_SA_PASSWORD stands in for it where there is
     // no desktop session (a demo under xvfb, a kiosk).

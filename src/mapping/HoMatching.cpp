@@ -18,7 +18,7 @@ Lookup HoMatching::lookup(const std::string& entry) { return Matching::lookup(en
 
 bool HoMatching::confirm(const std::string& entry, const std::string& registerText)
 {
-    if (!person_.confirm(ConfirmQuestion, QuestionTitle))
+    if (!person_.confirmDestructive(ConfirmQuestion, QuestionTitle))
         return false;
     try {
         auto lock = store::RunLock::take(server_, "the HO code matching", person_);

@@ -27,7 +27,7 @@ KivoImport::Result KivoImport::run(const std::filesystem::path& list)
         auto lock = store::RunLock::take(server_, "the office-code import", person_);
         if (!lock)
             return result;
-        if (listHoldsRows() && !person_.confirm(OverwriteQuestion, QuestionTitle)) {
+        if (listHoldsRows() && !person_.confirmDestructive(OverwriteQuestion, QuestionTitle)) {
             result.outcome = Outcome::Declined;
             return result;
         }
@@ -45,14 +45,13 @@ KivoImport::Result KivoImport::run(const std::filesystem::path& list)
         return result;
     }
     result.outcome = Outcome::Imported;
-    person_.inform(successMessage(result.offices), "Info Done");
+    person_.inform(SuccessMessage, "Info Done");
     return result;
 }
 
-std::string KivoImport::successMessage(size_t offices)
+std::string KivoImport::loadedCount(size_t offices)
 {
-    return std::string(SuccessMessage) + "\n" + std::to_string(offices) + (offices == 1 ? " office" : " offices") +
-           " loaded.";
+    return std::to_string(offices) + (offices == 1 ? " office" : " offices") + " loaded.";
 }
 
 bool KivoImport::listHoldsRows() { return !server_.query("select * from post.dbo.kivo_data")->empty(); }

@@ -42,8 +42,8 @@ public:
     // Reads the list from the given file (tests, the command line's --file).
     Result run(const std::filesystem::path& list);
 
-    // The message that ends a good import: the fixed text and the number of offices loaded.
-    static std::string successMessage(size_t offices);
+    // The count of a good import, shown beside its message: "5 offices loaded."
+    static std::string loadedCount(size_t offices);
 
 private:
     sql::Connection& server_;

@@ -27,7 +27,7 @@ Lookup SoMatching::lookup(const std::string& entry) { return Matching::lookup(en
 
 bool SoMatching::confirm(const std::string& entry, const std::string& registerText)
 {
-    if (!person_.confirm(ConfirmQuestion, QuestionTitle))
+    if (!person_.confirmDestructive(ConfirmQuestion, QuestionTitle))
         return false;
     try {
         auto lock = store::RunLock::take(server_, "the SO code matching", person_);

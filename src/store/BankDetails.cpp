@@ -3,6 +3,7 @@
 #include "sql/Utf8.h"
 #include "sql/Value.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pensora::store {
@@ -46,12 +47,20 @@ BankDetails BankDetails::trimmed() const
 
 std::optional<std::string> BankDetails::tooLong() const
 {
-    for (const FieldRule& rule : fieldRules) {
-        std::size_t length = sql::utf8Length(this->*rule.member);
-        if (length > rule.width)
-            return std::string(rule.name) + " may hold at most " + std::to_string(rule.width) +
-                   " characters; the entry has " + std::to_string(length) + ".";
-    }
+    auto field = tooLongField();
+    if (!field)
+        return std::nullopt;
+    const FieldRule& rule = *std::find_if(fieldRules.begin(), fieldRules.end(),
+                                          [&](const FieldRule& r) { return r.position == *field; });
+    return std::string(rule.name) + " may hold at most " + std::to_string(rule.width) + " characters; the entry has " +
+           std::to_string(sql::utf8Length(this->*rule.member)) + ".";
+}
+
+std::optional<SettingsField> BankDetails::tooLongField() const
+{
+    for (const FieldRule& rule : fieldRules)
+        if (sql::utf8Length(this->*rule.member) > rule.width)
+            return rule.position;
     return std::nullopt;
 }
 

@@ -23,6 +23,8 @@ struct BankDetails {
     BankDetails trimmed() const;
     // A message naming the first entry longer than its field (50, 50, 8, 50 characters), or nothing.
     std::optional<std::string> tooLong() const;
+    // The settings field of that entry, or nothing.
+    std::optional<SettingsField> tooLongField() const;
     // Writes the details into the settings record. False, writing nothing, when there is no record.
     bool save(SettingsStore& store) const;
 };

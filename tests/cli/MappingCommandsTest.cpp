@@ -49,7 +49,7 @@ TEST_F(MappingCommands, ImportTheHeadOfficeAndEverySubOfficeToAFullyMappedReport
 
     auto imported = run("import-codes --yes");
     EXPECT_EQ(imported.exitCode, 0) << imported.err;
-    EXPECT_TRUE(holds(imported.out, "KIVO Data imported  Successfully.....\n4 offices loaded.")) << imported.out;
+    EXPECT_TRUE(holds(imported.out, "[Info Done] KIVO Data imported  Successfully.....\n4 offices loaded.")) << imported.out;
 
     auto wrongCode = run("match-ho --code 123 --yes");
     EXPECT_EQ(wrongCode.exitCode, 1);

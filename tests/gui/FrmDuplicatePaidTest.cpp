@@ -1,5 +1,7 @@
 #include "app/ProgramFolder.h"
 #include "gui/FrmDuplicatePaid.h"
+#include "gui/GuiOperator.h"
+#include "NextBox.h"
 #include "reports/ReportFixture.h"
 #include "sql/EmbeddedServer.h"
 #include "support/RecordingOperator.h"
@@ -8,6 +10,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -125,6 +129,31 @@ TEST_F(FrmDuplicatePaidTest, AnUnknownOwnOfficeLeavesOnlyExit)
     EXPECT_FALSE(child<QComboBox>(window, "cc4")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(window, "CmdExit")->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(window, "CmdExit"));
+}
+
+}  // namespace
+
+namespace {
+
+// The blank office's message as the clerk meets it, a real box closed with Enter: the account
+// types and Ok stay disabled and the focus is back in the office box.
+TEST_F(FrmDuplicatePaidTest, ABlankOfficeLeavesTheTypesAndOkDisabledBehindItsMessage)
+{
+    gui::GuiOperator windows;
+    FrmDuplicatePaid window(serverSource(), windows);
+    windows.setParentWidget(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* office = child<QComboBox>(window, "cc4");
+    office->setFocus();
+    office->setEditText("");
+    std::string seen;
+    test::pressEnterInNextBox([&](QMessageBox* box) { seen = box->text().toStdString(); });
+    QTest::keyClick(office, Qt::Key_Return);
+    EXPECT_EQ(seen, "PO Name should not be blank...");
+    EXPECT_FALSE(typeChoiceEnabled(window));
+    // Where the focus goes when the window is active again.
+    EXPECT_TRUE(window.focusWidget() == office || window.focusWidget() == office->lineEdit());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -38,15 +39,18 @@ void screenshot(QWidget* window, const char* name)
     window->grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
 }
 
-// Runs the step once a modal window of type T is up (it opens inside another window's click).
+// Runs the step once a modal window of type T is up and active, as a window manager makes it (it
+// opens inside another window's click).
 template <typename T>
 void whenOpen(std::function<void(T*)> step)
 {
     QTimer::singleShot(10, [step] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget()))
-            step(window);
-        else
-            whenOpen<T>(step);
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (window != nullptr && window->isActiveWindow())
+            return step(window);
+        if (window != nullptr)
+            window->activateWindow();
+        whenOpen<T>(step);
     });
 }
 
@@ -59,6 +63,17 @@ T* child(QWidget* window, const char* name)
 }
 
 void pressEnter(QWidget* window) { QTest::keyClick(child<QComboBox>(window, "cc3")->lineEdit(), Qt::Key_Return); }
+
+// Enter on the button the window has just given the focus to, drawn with its focus frame.
+void pressFocusedWithEnter(QWidget* window, const char* name)
+{
+    auto* button = child<QPushButton>(window, name);
+    QStyleOptionButton look;
+    look.initFrom(button);
+    EXPECT_TRUE(look.state & QStyle::State_HasFocus) << name;
+    EXPECT_TRUE(look.state & QStyle::State_KeyboardFocusChange) << name << ": no focus frame";
+    QTest::keyClick(button, Qt::Key_Return);
+}
 
 struct MappingWindows : WithGuiApplication, ::testing::Test {
     MappingWindows()
@@ -104,28 +119,29 @@ TEST_F(MappingWindows, ImportThenTheHeadOfficeThenEverySubOfficeThenExit)
             EXPECT_EQ(list->count(), 3);
             EXPECT_TRUE(child<QPushButton>(so, "CmdExit")->isVisible());
             screenshot(so, "FrmSOInfo");
-            while (list->count() > 0) {
+            while (list->count() > 0 && soSeen.size() < 3) {
                 soSeen.push_back(list->currentText().toStdString());
                 pressEnter(so);
                 ASSERT_TRUE(child<QPushButton>(so, "cd1")->isEnabled());
-                QTest::mouseClick(child<QPushButton>(so, "cd1"), Qt::LeftButton);
+                pressFocusedWithEnter(so, "cd1");
                 EXPECT_TRUE(list->isEnabled());
                 EXPECT_TRUE(child<QLineEdit>(so, "TxtSan")->text().isEmpty());
             }
             QTest::mouseClick(child<QPushButton>(so, "CmdExit"), Qt::LeftButton);
             EXPECT_FALSE(so->isVisible());
         });
-        QTest::mouseClick(child<QPushButton>(ho, "cd1"), Qt::LeftButton);
+        pressFocusedWithEnter(ho, "cd1");
     });
     QTest::mouseClick(child<QPushButton>(&import, "CmdUploadData"), Qt::LeftButton);
 
     EXPECT_FALSE(gui::ProgramEnd::requested());
+    EXPECT_EQ(child<QLabel>(&import, "Label5")->text().toStdString(), "4 offices loaded.");
     EXPECT_FALSE(child<QPushButton>(&import, "CmdUploadData")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(&import, "CmdExit")->isEnabled());
     EXPECT_EQ(soSeen.size(), 3u);
     const Message confirm{"confirm", "Once Mapping is done.Modification not allowed. Confirm ?", "Update Trelvo DATA"};
     EXPECT_EQ(fixture.person.messages,
-              (std::vector<Message>{{"inform", mapping::KivoImport::successMessage(4), "Info Done"}, confirm, confirm,
+              (std::vector<Message>{{"inform", mapping::KivoImport::SuccessMessage, "Info Done"}, confirm, confirm,
                                     confirm, confirm}));
     EXPECT_EQ(fixture.rows("select count(*) from post.dbo.pos where allow = 0"), (Rows{{"0"}}));
     EXPECT_EQ(fixture.rows("select count(*) from post.dbo.kivo_data where arrow = 0"), (Rows{{"0"}}));
@@ -150,6 +166,7 @@ TEST_F(MappingWindows, AnUnregisteredHeadOfficeCodeOffersOnlyExitWhichEndsThePro
 
     gui::FrmHOInfo ho(context);
     ho.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ho));
     auto* cc3 = child<QComboBox>(&ho, "cc3");
     ASSERT_EQ(cc3->count(), 2);
     EXPECT_EQ(mapping::ListEntry::fundaraCode(cc3->currentText().toStdString()), "11111111");  // the last preselected
@@ -160,7 +177,7 @@ TEST_F(MappingWindows, AnUnregisteredHeadOfficeCodeOffersOnlyExitWhichEndsThePro
     EXPECT_FALSE(child<QPushButton>(&ho, "cd1")->isEnabled());
     EXPECT_TRUE(cc3->isEnabled());
 
-    QTest::mouseClick(child<QPushButton>(&ho, "CmdExit"), Qt::LeftButton);
+    pressFocusedWithEnter(&ho, "CmdExit");
     EXPECT_TRUE(gui::ProgramEnd::requested());
     EXPECT_FALSE(ho.isVisible());
     gui::ProgramEnd::reset();
@@ -192,4 +209,51 @@ TEST_F(MappingWindows, SoExitWithWorkPendingAsksAndNoKeepsTheWindowOpen)
     const Message pending{"confirm", mapping::SoMatching::PendingQuestion, "Update Trelvo DATA"};
     EXPECT_EQ(fixture.person.messages,
               (std::vector<Message>{{"inform", "KIVO Data should not be Blank ", "Message"}, pending, pending}));
+}
+
+// The notice takes a line kept for it, so the button under the pointer does not move between
+// press and release and the first click runs. HO matching, opened after the import, asks before
+// Escape leaves it; an import declined hides the notice again.
+TEST_F(MappingWindows, TheFirstClickOnImportRunsAndClosingHoMatchingAfterItAsksFirst)
+{
+    gui::FrmKivoImport import(context);
+    import.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&import));
+    auto* button = child<QPushButton>(&import, "CmdUploadData");
+    auto* notice = child<QLabel>(&import, "Label5");
+    const QRect before = button->geometry();
+    const QPoint at = button->rect().center();
+    QTest::mousePress(button, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(button->geometry(), before);
+
+    bool stayedOpenOnNo = false;
+    bool closedOnYes = false;
+    fixture.person.answer(false);
+    fixture.person.answer(true);
+    whenOpen<gui::FrmHOInfo>([&](gui::FrmHOInfo* ho) {
+        QTest::keyClick(ho, Qt::Key_Escape);
+        stayedOpenOnNo = ho->isVisible();
+        QTest::keyClick(ho, Qt::Key_Escape);
+        closedOnYes = !ho->isVisible();
+    });
+    QTest::mouseRelease(button, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(stayedOpenOnNo);
+    EXPECT_TRUE(closedOnYes);
+    EXPECT_FALSE(button->isEnabled());
+    const Message pending{"confirm", mapping::SoMatching::PendingQuestion, "Update Trelvo DATA"};
+    EXPECT_EQ(fixture.person.messages,
+              (std::vector<Message>{{"inform", mapping::KivoImport::SuccessMessage, "Info Done"}, pending, pending}));
+    EXPECT_FALSE(gui::ProgramEnd::requested());
+
+    fixture.person.messages.clear();
+    fixture.person.answer(false);
+    gui::FrmKivoImport again(context);
+    again.show();
+    QTest::mouseClick(child<QPushButton>(&again, "CmdUploadData"), Qt::LeftButton);
+    EXPECT_EQ(fixture.person.messages,
+              (std::vector<Message>{{"confirm", mapping::KivoImport::OverwriteQuestion, "Update Trelvo DATA"}}));
+    EXPECT_FALSE(child<QLabel>(&again, "Label5")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(&again, "CmdUploadData")->isEnabled());
 }

@@ -1,9 +1,13 @@
 #include "gui/Frmbankdetail.h"
+#include "gui/GuiOperator.h"
+#include "../gui/NextBox.h"
 #include "store/SettingsStore.h"
 #include "support/RecordingOperator.h"
 #include "support/TempDir.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -43,7 +47,7 @@ TEST_F(FrmbankdetailTest, WithoutSettingsRecordItTellsAndClosesItself)
                                    {"inform", "First Update the Server details and use this option...", "Info Done"}}));
     EXPECT_TRUE(window.settingsMissing());
     window.show();
-    QTRY_VERIFY(!window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
 }
 
 TEST_F(FrmbankdetailTest, LoadsTheFieldsSavesTrimmedAndEmptiesTheBoxes)
@@ -110,6 +114,36 @@ TEST_F(FrmbankdetailTest, AnEntryLongerThanItsFieldIsRefusedByName)
     EXPECT_EQ(box(window, "Nodal_solid")->text(), "123456789");
     EXPECT_TRUE(button(window, "CmdUploadData1")->isEnabled());
     EXPECT_EQ(settings.settings()->field(3), "");
+}
+
+// Driven by Enter, with the real message box: a too long entry gets the focus back once its
+// message is closed, and Enter on the focused Ok saves.
+TEST_F(FrmbankdetailTest, EnterPressesTheFocusedOkAndALongEntryGetsTheFocusBack)
+{
+    giveSettingsRecord();
+    gui::GuiOperator windows;
+    Frmbankdetail window(settings, windows);
+    windows.setParentWidget(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    fill(window, "IFSC", "AC", "123456789", "OFFICE");
+    auto* ok = button(window, "CmdUploadData1");
+    ok->setFocus();
+    std::string seen;
+    test::pressEnterInNextBox([&](QMessageBox* message) { seen = message->text().toStdString(); });
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(seen, "Nodel office SOLID may hold at most 8 characters; the entry has 9.");
+    // Where the focus goes when the window is active again.
+    EXPECT_EQ(window.focusWidget(), box(window, "Nodal_solid"));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(box(window, "Nodal_solid")->hasFocus());
+
+    box(window, "Nodal_solid")->setText("1234");
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(settings.settings()->field(5), "1234");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "gui/GuiOperator.h"
 
 #include "GuiTestApplication.h"
+#include "NextBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -84,4 +86,42 @@ TEST(GuiOperator, LongWorkShowsProgressUntilItIsDone)
     person.progress("Loading the office-code list", 100, 100);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(parent.findChildren<QProgressDialog*>().empty());
+}
+
+// Enter answers the question with its default: Yes for a question, No where Yes loses work.
+TEST(GuiOperator, EnterAnswersNoToAQuestionThatLosesWork)
+{
+    test::guiApplication();
+    gui::GuiOperator person;
+    test::pressEnterInNextBox();
+    EXPECT_TRUE(person.confirm("Continue ?", "Info Done"));
+    test::pressEnterInNextBox();
+    EXPECT_FALSE(person.confirmDestructive("Once Mapping is done.Modification not allowed. Confirm ?",
+                                           "Update Trelvo DATA"));
+}
+
+// Work that ends inside a window's click, followed by a message: the progress dialog of the work
+// is gone and stays gone while the message is up, however long that is.
+TEST(GuiOperator, AFinishedProgressDialogNeverComesBack)
+{
+    test::guiApplication();
+    QWidget parent;
+    parent.show();
+    gui::GuiOperator person(&parent);
+    bool seenAfterTheWork = false;
+    QEventLoop click;
+    QTimer::singleShot(0, [&] {
+        person.progress("Loading the office-code list", 50, 100);
+        person.progress("Loading the office-code list", 100, 100);
+        QEventLoop message;
+        QTimer::singleShot(4500, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                seenAfterTheWork |= qobject_cast<QProgressDialog*>(widget) != nullptr && widget->isVisible();
+            message.quit();
+        });
+        message.exec();
+        click.quit();
+    });
+    click.exec();
+    EXPECT_FALSE(seenAfterTheWork);
 }

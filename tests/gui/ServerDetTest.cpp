@@ -96,8 +96,11 @@ TEST_F(ServerDetFixture, TheServerNameIsUpperCasedThePasswordKeepsItsCaseAndEnte
     EXPECT_TRUE(password()->hasFocus());
     QTest::keyClick(password(), Qt::Key_Enter);
     EXPECT_TRUE(connectButton()->hasFocus());
+    EXPECT_TRUE(person.messages.empty()) << "Enter in a box moves the focus and presses nothing";
+    // On a button Enter presses it: Connect refuses the emptied server box.
+    server()->clear();
     QTest::keyClick(connectButton(), Qt::Key_Return);
-    EXPECT_TRUE(person.messages.empty()) << "Enter moves the focus and presses nothing";
+    EXPECT_EQ(person.messages, (std::vector<Message>{{"inform", "Enter Corvane server name", "KX - Utility"}}));
 }
 
 TEST_F(ServerDetFixture, ConnectRefusesEmptyBoxesAndPutsTheFocusThere)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -34,11 +35,11 @@ protected:
         test::writeFile(report, "  Header\r\n" + longLine + "\r\n\u0930\u093E\u092E KUMAR\r\n");
     }
 
-    // A print command that records how it was started and what it found to print.
+    // A print command that records where it was started and prints the copy it is given.
     void installRecordingPrintCommand()
     {
         test::writeFile(home.file("daz.sh"), "#!/bin/sh\n"
-                                             "cp sb.txt printed.txt\n"
+                                             "cp \"$1\" printed.txt\n"
                                              "echo \"$PWD\" >> calls.txt\n");
     }
 
@@ -83,7 +84,7 @@ TEST_F(imtviewTest, PrintCopiesToSbTxtAndStartsTheCommandOncePerOpening)
         EXPECT_FALSE(print->isEnabled());
         EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(viewer, "Command1"));
         EXPECT_EQ(test::readFile(home.file("sb.txt")), test::readFile(report));
-        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(home.file("calls.txt")), 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(home.file("calls.txt")); }, 10000));
         EXPECT_EQ(test::readFile(home.file("printed.txt")), test::readFile(report));
         EXPECT_EQ(test::readFile(home.file("calls.txt")), home.path().string() + "\n");
     }
@@ -94,8 +95,9 @@ TEST_F(imtviewTest, PrintCopiesToSbTxtAndStartsTheCommandOncePerOpening)
     EXPECT_TRUE(print->isEnabled());
     QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_EQ(test::readFile(home.file("sb.txt")), "another report\r\n");
-    QTRY_COMPARE_WITH_TIMEOUT(test::readFile(home.file("calls.txt")).size(), 2 * (home.path().string().size() + 1),
-                              10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return test::readFile(home.file("calls.txt")).size() == 2 * (home.path().string().size() + 1); },
+        10000));
     EXPECT_TRUE(person.messages.empty());
 }
 
@@ -211,6 +213,46 @@ TEST_F(imtviewTest, TheWindowsOperatorShowsReportsInTheViewer)
     windows.showReport(report);
     EXPECT_EQ(caption, " SB Report View........");
     EXPECT_TRUE(shownText.startsWith("  Header\n"));
+}
+
+// The delivered command, found beside the program while the program folder is elsewhere (the
+// PENSORA_HOME way): it prints the copy it is given, from the program folder.
+TEST_F(imtviewTest, TheDeliveredPrintCommandPrintsTheCopyItIsGiven)
+{
+    test::TempDir tools;
+    test::writeFile(tools.file("lp"), "#!/bin/sh\necho \"$PWD $*\" > \"" + tools.file("lp-called.txt").string() + "\"\n");
+    std::filesystem::permissions(tools.file("lp"), std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(std::filesystem::path(PENSORA_TEST_DATA) / "../../src/reports/daz.sh", tools.file("daz.sh"));
+    test::writeFile(home.file("sb.txt"), "report\r\n");
+    QProcess command;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", QString::fromStdString(tools.path().string()) + ":" + environment.value("PATH"));
+    environment.remove("PENSORA_PRINTER");
+    command.setProcessEnvironment(environment);
+    command.setWorkingDirectory(QString::fromStdString(home.path().string()));
+    command.start("/bin/sh", {QString::fromStdString(tools.file("daz.sh").string()),
+                              QString::fromStdString(home.file("sb.txt").string())});
+    ASSERT_TRUE(command.waitForFinished(10000));
+    EXPECT_EQ(command.exitCode(), 0);
+    EXPECT_EQ(test::readFile(tools.file("lp-called.txt")),
+              home.path().string() + " -- " + home.file("sb.txt").string() + "\n");
+}
+
+// lp refusing the job (no such printer, no spooler): the clerk reads why, and may print again.
+TEST_F(imtviewTest, AFailingPrintCommandIsShownAndPrintIsOfferedAgain)
+{
+    test::writeFile(home.file("daz.sh"), "#!/bin/sh\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
+    imtview viewer(report, person);
+    viewer.show();
+    auto* print = child<QPushButton>(viewer, "Command2");
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_FALSE(print->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return person.messages.size() == 1; }, 10000));
+    EXPECT_EQ(person.messages[0].kind, "alert");
+    EXPECT_EQ(person.messages[0].text, "The print command " + home.file("daz.sh").string() +
+                                           " failed with exit code 1; the report may not have been printed.\n"
+                                           "lp: The printer or class does not exist.");
+    EXPECT_TRUE(print->isEnabled());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The test program of the windows: one QApplication for every test, on the offscreen platform
 // unless QT_QPA_PLATFORM names another (xvfb for screenshots).
+#include "gui/EnterKey.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pensora");
+    pensora::gui::EnterKey::installEverywhere();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

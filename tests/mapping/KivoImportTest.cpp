@@ -15,7 +15,7 @@ namespace {
 
 const Message overwriteQuestion{"confirm", KivoImport::OverwriteQuestion, "Update Trelvo DATA"};
 
-Message success(size_t offices) { return {"inform", KivoImport::successMessage(offices), "Info Done"}; }
+Message success(size_t) { return {"inform", KivoImport::SuccessMessage, "Info Done"}; }
 
 std::string line(const demo::SavingsBank& bank, const demo::Office& office, const std::string& extra = {})
 {
@@ -36,7 +36,7 @@ TEST(KivoImport, RebuildsTheRegisterIndexesPresentDatabasesAndLoadsTheList)
     EXPECT_EQ(result.outcome, KivoImport::Outcome::Imported);
     EXPECT_EQ(result.offices, 5u);
     EXPECT_EQ(fixture.person.messages, std::vector<Message>{success(5)});  // an empty list is not asked about
-    EXPECT_EQ(KivoImport::successMessage(5), "KIVO Data imported  Successfully.....\n5 offices loaded.");
+    EXPECT_EQ(KivoImport::loadedCount(5), "5 offices loaded.");
 
     const auto& missing = fixture.so(3);
     EXPECT_EQ(fixture.rows("select pocode, dbname, pocata, ob, allow, socode, hocode, honame from post.dbo.pos "
