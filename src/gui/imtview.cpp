@@ -36,7 +36,6 @@ const bool viewerInstalled = [] {
 namespace {
 
 const char* const problemTitle = "KX - Utility";
-const char* const printCommandName = "daz.sh";
 
 }  // namespace
 
@@ -72,16 +71,7 @@ imtview::~imtview()
 
 std::filesystem::path imtview::printCopyPath() { return app::ProgramFolder::file("sb.txt"); }
 
-std::filesystem::path imtview::printCommandPath()
-{
-    std::filesystem::path inProgramFolder = app::ProgramFolder::file(printCommandName);
-    if (std::filesystem::exists(inProgramFolder))
-        return inProgramFolder;
-    // A program folder chosen by PENSORA_HOME still prints through the command delivered with the program.
-    std::filesystem::path besideProgram =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / printCommandName;
-    return std::filesystem::exists(besideProgram) ? besideProgram : inProgramFolder;
-}
+std::filesystem::path imtview::printCommandPath() { return app::ProgramFolder::printCommand(); }
 
 void imtview::showReportText()
 {
