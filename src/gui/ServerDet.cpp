@@ -98,10 +98,13 @@ void ServerDet::connectClicked()
         break;
     case app::ServerDetails::ConnectResult::Connected:
         setStatus("");
+        // Save, the next step, takes the focus; left to itself the focus of the disabled
+        // Connect would fall on Exit, where the clerk's next Enter would leave unsaved.
+        ui_->scmd->setEnabled(true);
+        ui_->scmd->setFocus();
         ui_->TxtMMS->setEnabled(false);
         ui_->TxtMMP->setEnabled(false);
         ui_->CmdMM->setEnabled(false);
-        ui_->scmd->setEnabled(true);
         break;
     case app::ServerDetails::ConnectResult::Failed:
         setStatus("");

@@ -134,13 +134,16 @@ TEST_F(ServerDetFixture, ConnectThenSaveThenExitWalkTheButtons)
     open(std::make_unique<test::Installation>(demo::scenario::small(), false));
     type(server(), "embedded");
     type(password(), test::Installation::Password.c_str());
-    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    // Driven by Enter alone: each step leaves the focus on the next one's button.
+    QTest::keyClick(password(), Qt::Key_Return);
+    QTest::keyClick(connectButton(), Qt::Key_Return);
     EXPECT_TRUE(person.messages.empty());
     EXPECT_FALSE(server()->isEnabled());
     EXPECT_FALSE(password()->isEnabled());
     EXPECT_EQ(buttons(), (std::vector<bool>{false, true, true}));
+    EXPECT_TRUE(saveButton()->hasFocus());
 
-    QTest::mouseClick(saveButton(), Qt::LeftButton);
+    QTest::keyClick(saveButton(), Qt::Key_Return);
     EXPECT_EQ(person.messages,
               (std::vector<Message>{{"inform", "Information Saved / Modified Sucessfully", "Info Done"}}));
     EXPECT_EQ(buttons(), (std::vector<bool>{false, false, true}));
@@ -160,7 +163,7 @@ TEST_F(ServerDetFixture, ConnectThenSaveThenExitWalkTheButtons)
         }
     });
     watch.start(10);
-    QTest::mouseClick(exitButton(), Qt::LeftButton);
+    QTest::keyClick(exitButton(), Qt::Key_Return);
     EXPECT_TRUE(hoMatchingOpened);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->result(), QDialog::Accepted);
