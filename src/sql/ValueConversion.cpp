@@ -1,5 +1,6 @@
 #include "sql/ValueConversion.h"
 
+#include "sql/DateText.h"
 #include "sql/Utf8.h"
 #include "sql/Value.h"
 
@@ -267,18 +268,23 @@ Result ValueConversion::toDateTime(const Input& input, int style)
         return textResult(text);
     if (text.empty())
         return ownedTextResult(DateTime{1900, 1, 1}.iso());
-    std::optional<DateTime> moment;
     bool dayFirst = style == 103 || style == 105 || style == 104 || style == 3 || style == 4 || style == 5;
     if (dayFirst && text.size() >= 10 && (text[2] == '/' || text[2] == '-' || text[2] == '.')) {
         std::string swapped(text);
         swapped.replace(0, 5, std::string(text.substr(3, 2)) + text[2] + std::string(text.substr(0, 2)));
-        moment = DateTime::parse(swapped);
-    } else {
-        moment = DateTime::parse(text);
+        std::optional<DateTime> moment = DateTime::parse(swapped);
+        if (!moment || !moment->valid())
+            return failure("Conversion failed when converting date and/or time from character string.");
+        return ownedTextResult(moment->iso());
     }
-    if (!moment || !moment->valid())
-        return failure("Conversion failed when converting date and/or time from character string.");
-    return ownedTextResult(moment->iso());
+    DateTime read;
+    switch (DateText::read(text, read)) {
+    case DateText::Outcome::Read: return ownedTextResult(read.iso());
+    case DateText::Outcome::OutOfRange:
+        return failure("The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.");
+    case DateText::Outcome::Malformed: break;
+    }
+    return failure("Conversion failed when converting date and/or time from character string.");
 }
 
 Result ValueConversion::into(const ColumnType& type, const Input& input)

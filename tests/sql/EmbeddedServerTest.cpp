@@ -110,6 +110,8 @@ TEST_F(EmbeddedServerTest, ConversionsIntoColumnsFailAsSqlServerDoes)
     EXPECT_EQ(errorOf("insert into post.dbo.t (n) values ('x')"),
               "Conversion failed when converting the varchar value 'x' to data type int.");
     EXPECT_EQ(errorOf("insert into post.dbo.t (d) values ('31/31/2026')"),
+              "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.");
+    EXPECT_EQ(errorOf("insert into post.dbo.t (d) values ('31/31/2026 noon')"),
               "Conversion failed when converting date and/or time from character string.");
     server->execute("insert into post.dbo.t (n, d) values ('', '2026-12-05 10:11:12')");
     EXPECT_EQ(column("select count(*) from post.dbo.t where n = 0"), std::vector<std::string>{"1"});

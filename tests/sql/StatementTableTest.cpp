@@ -33,6 +33,12 @@ struct Case {
     int rowCount = -1;  // a query checked by its number of rows only
 };
 
+// A statement the server refuses, with the message it gives.
+struct Refusal {
+    std::string statement;
+    std::string message;
+};
+
 std::vector<std::string> split(const std::string& row)
 {
     std::vector<std::string> fields;
@@ -586,7 +592,28 @@ std::vector<Case> fidelityTable()
          {"0012", "0013"}},
         {"select count(*) from so1.dcl.indexreg a inner join (select '0012' as acctno union all select '0013 ') b on a.acctno = b.acctno",
          {"2"}},
+        // Date text as a us_english login reads it: month first
+        {"select convert(varchar(10), convert(datetime, '12/31/2024'), 103), convert(varchar(10), convert(datetime, '12/31/24'), 103), "
+         "convert(varchar(10), convert(datetime, '20241231'), 103), convert(varchar(10), convert(datetime, '2024-12-31'), 103), "
+         "convert(varchar(10), convert(datetime, 'Dec 31 2024'), 103), convert(varchar(19), convert(datetime, 'December 31, 2024 10:30PM'), 120)",
+         {"31/12/2024|31/12/2024|31/12/2024|31/12/2024|31/12/2024|2024-12-31 22:30:00"}},
+        {"insert into post.dbo.qor_temp (ACCTNO, OPENDATE) values ('0099', '1/2/49')", {}, 1},
+        {"select convert(varchar(10), OPENDATE, 103) from post.dbo.qor_temp where ACCTNO = '0099'", {"02/01/2049"}},
     };
+}
+
+void checkRefusals(EmbeddedServer& server, const std::vector<Refusal>& refusals)
+{
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.statement);
+        try {
+            for (auto rows = server.query(r.statement); !rows->atEnd(); rows->next()) {
+            }
+            ADD_FAILURE() << "the statement ran";
+        } catch (const SqlError& error) {
+            EXPECT_EQ(error.message(), r.message);
+        }
+    }
 }
 
 TEST(StatementTable, OfficeDataComparesConvertsAndNamesAsOnTheServer)
@@ -595,6 +622,14 @@ TEST(StatementTable, OfficeDataComparesConvertsAndNamesAsOnTheServer)
     auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
     buildOddOffice(*server);
     runCases(*server, fidelityTable());
+    const std::string outOfRange =
+        "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.";
+    checkRefusals(*server, {
+        {"select convert(datetime, '31/12/2024')", outOfRange},
+        {"select convert(datetime, 'Feb 30 2024')", outOfRange},
+        {"insert into post.dbo.qor_temp (ACCTNO, OPENDATE) values ('0098', '31/12/2024')", outOfRange},
+        {"select convert(datetime, 'tomorrow')", "Conversion failed when converting date and/or time from character string."},
+    });
 }
 
 TEST(StatementTable, ValuesOutsideAsciiAreSentAsUnicodeLiteralsAndEachStatementTracedOnOneLine)
