@@ -31,7 +31,7 @@ ServerDetails::Entries ServerDetails::load()
     if (!record)
         return entries;
     entries.serverName = upperCased(record->field(store::ServerNameField));
-    entries.password = session_.keyring().password(sql::trimmed(record->field(store::ServerNameField))).value_or("");
+    entries.password = session_.passwordFor(record->field(store::ServerNameField)).value_or("");
     return entries;
 }
 

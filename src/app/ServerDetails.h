@@ -20,7 +20,7 @@ public:
         std::string password;
     };
     // What the boxes show when the window opens: the stored server name upper-cased and the
-    // password the keyring keeps for it (empty where none is kept).
+    // password the keyring keeps for it, else the one given at this start (empty where neither).
     Entries load();
 
     enum class ConnectResult { MissingServerName, MissingPassword, Connected, Failed };

@@ -304,8 +304,10 @@ TEST(StartupSequence, WithoutAKeyringThePasswordIsAskedOnce)
         if (c.outcome == Outcome::ShowMainWindow && !c.failed) {
             EXPECT_TRUE(person.messages.empty());
             EXPECT_EQ(session.values.saPassword, test::Installation::Password);
-            // The windows opened later connect with the password given at the start.
+            // The windows opened later connect with the password given at the start, and the
+            // server details show it.
             EXPECT_EQ(session.passwordFor("EMBEDDED"), test::Installation::Password);
+            EXPECT_EQ(app::ServerDetails(session, person).load().password, test::Installation::Password);
         }
     }
 }
