@@ -1,5 +1,6 @@
 // pensora-cli demo-data and sql, run as a person runs them: the built program in a shell.
 #include "store/SettingsStore.h"
+#include "TerminalRun.h"
 #include "support/CliRun.h"
 #include "support/TempDir.h"
 
@@ -131,4 +132,11 @@ TEST_F(DemoCommands, StartupWithoutAKeyringTakesThePasswordFromTheEnvironment)
     auto unasked = run({"startup", "--home", home.string()}, "env -u PENSORA_SA_PASSWORD " + noKeyring);
     EXPECT_EQ(unasked.exitCode, 4) << unasked.err;
     EXPECT_NE(unasked.err.find("PENSORA_SA_PASSWORD"), std::string::npos) << unasked.err;
+
+    // On a terminal the password is asked for, once.
+    auto asked = test::runCliOnTerminal(dir, {"startup", "--home", home.string()}, "demo\n",
+                                        "env -u PENSORA_SA_PASSWORD " + noKeyring);
+    EXPECT_EQ(asked.exitCode, 0) << asked.out;
+    EXPECT_NE(asked.out.find("SA password for EMBEDDED: "), std::string::npos) << asked.out;
+    EXPECT_NE(asked.out.find("Start-up complete"), std::string::npos) << asked.out;
 }
