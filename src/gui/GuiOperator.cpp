@@ -45,6 +45,8 @@ void GuiOperator::setReportViewer(ReportViewer viewer) { reportViewer() = std::m
 
 void GuiOperator::box(int icon, const std::string& text, const std::string& title)
 {
+    // A message ends the progress shown so far: the work has stopped, or waits for the clerk.
+    finishProgress();
     ArrowWhileAsking arrow;
     QMessageBox message(static_cast<QMessageBox::Icon>(icon), fromUtf8(title), fromUtf8(text), QMessageBox::Ok,
                         parent_.data());
@@ -72,6 +74,7 @@ bool GuiOperator::confirmDestructive(const std::string& text, const std::string&
 
 bool GuiOperator::ask(const std::string& text, const std::string& title, int defaultButton)
 {
+    finishProgress();
     ArrowWhileAsking arrow;
     QMessageBox question(QMessageBox::Question, fromUtf8(title), fromUtf8(text), QMessageBox::Yes | QMessageBox::No,
                          parent_.data());

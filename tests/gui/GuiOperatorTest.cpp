@@ -86,6 +86,12 @@ TEST(GuiOperator, LongWorkShowsProgressUntilItIsDone)
     person.progress("Loading the office-code list", 100, 100);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(parent.findChildren<QProgressDialog*>().empty());
+
+    // Work that stops half way with a message: the message ends the progress.
+    person.progress("Loading the office-code list", 10, 100);
+    test::pressEnterInNextBox();
+    person.alert("Line 9 of NregFundaraCodes.csv holds 3 fields", "KX - Utility");
+    EXPECT_TRUE(parent.findChildren<QProgressDialog*>().empty());
 }
 
 // Enter answers the question with its default: Yes for a question, No where Yes loses work.
