@@ -23,9 +23,22 @@ ValueType declaredType(const char* declaration)
     return type ? type->valueType() : ValueType::Null;
 }
 
+// "yyyy-mm-dd hh:mm:ss", the form the server keeps datetime values in.
+bool isStoredDateTime(std::string_view text)
+{
+    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+            return false;
+    return DateTime::parse(text).has_value();
+}
+
 }  // namespace
 
-EmbeddedResultSet::EmbeddedResultSet(SqliteStatement statement, ErrorHandler fail)
+EmbeddedResultSet::EmbeddedResultSet(SqliteStatement statement, ErrorHandler fail,
+                                     const std::vector<size_t>& passThrough)
     : statement_(std::move(statement)), fail_(std::move(fail))
 {
     int count = sqlite3_column_count(statement_.get());
@@ -36,11 +49,19 @@ EmbeddedResultSet::EmbeddedResultSet(SqliteStatement statement, ErrorHandler fai
     }
     step();
     empty_ = atEnd_;
-    for (int i = 0; i < count; ++i) {
-        if (columns_[static_cast<size_t>(i)].type != ValueType::Null)
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].type != ValueType::Null)
             continue;
-        ValueType seen = atEnd_ ? ValueType::Null : row_[static_cast<size_t>(i)].type();
-        columns_[static_cast<size_t>(i)].type = seen == ValueType::Null ? ValueType::Text : seen;
+        ValueType seen = atEnd_ ? ValueType::Null : row_[i].type();
+        // An expression's type is not declared: a datetime passed through ISNULL or CASE shows
+        // in its stored form, and stays a datetime as on the server.
+        bool passesThrough = std::find(passThrough.begin(), passThrough.end(), i) != passThrough.end();
+        if (passesThrough && seen == ValueType::Text && isStoredDateTime(*row_[i].textIf())) {
+            declared_[i] = ValueType::DateTime;
+            row_[i] = readValue(static_cast<int>(i));
+            seen = ValueType::DateTime;
+        }
+        columns_[i].type = seen == ValueType::Null ? ValueType::Text : seen;
     }
 }
 

@@ -17,7 +17,9 @@ public:
     // Errors while stepping come back through `fail` as SqlError in the server's wording.
     using ErrorHandler = std::function<void(const std::string& sqliteMessage)>;
 
-    EmbeddedResultSet(SqliteStatement statement, ErrorHandler fail);
+    // `passThrough`: the columns whose type follows their first value when SQLite declares none
+    // and it is a datetime in its stored form (ISNULL or CASE over a datetime).
+    EmbeddedResultSet(SqliteStatement statement, ErrorHandler fail, const std::vector<size_t>& passThrough = {});
     // An already finished statement's shape without rows (an action run through query()).
     explicit EmbeddedResultSet(std::vector<Column> columns);
 

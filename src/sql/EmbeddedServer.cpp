@@ -192,7 +192,7 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
         // The result set may outlive the server object: its failures are worded without the catalogue.
         auto result = std::make_unique<EmbeddedResultSet>(std::move(prepared), [statement](const std::string& message) {
             throw SqlError(ServerMessages::fromSqlite(message, nullptr), statement);
-        });
+        }, lastQuery->passThroughColumns);
         if (keepQuery)
             outcome.result = std::move(result);
         else

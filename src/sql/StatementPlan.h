@@ -24,6 +24,8 @@ struct StatementPlan {
     // Action: the column type of each binding, when they are all of a single-row insert's values,
     // so that later rows of the same shape can convert theirs without a rewrite (InsertShapes).
     std::vector<ColumnType> bindingTypes;
+    // Query: the result columns that may carry a datetime without declaring it (ISNULL, CASE).
+    std::vector<size_t> passThroughColumns;
 };
 
 }  // namespace pensora::sql

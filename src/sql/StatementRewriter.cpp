@@ -6,6 +6,7 @@
 #include "sql/SqlError.h"
 #include "sql/SqliteHandle.h"
 #include "sql/TokenCursor.h"
+#include "sql/SelectList.h"
 #include "sql/UnsupportedStatement.h"
 #include "sql/ValueConversion.h"
 
@@ -124,26 +125,39 @@ StatementPlan StatementRewriter::select(TokenCursor& cursor)
 {
     if (cursor.findTopLevel({"into"}) != cursor.end())
         throw UnsupportedStatement("SELECT ... INTO");
-    std::string limit;
-    if (cursor.peekKeyword("select")) {
-        size_t topAt = cursor.peekKeyword("top", 1) ? 1 : cursor.peekKeyword("distinct", 1) && cursor.peekKeyword("top", 2) ? 2 : 0;
-        if (topAt) {
-            bool parenthesised = cursor.peek(topAt + 1).isSymbol("(");
-            const SqlToken& count = cursor.peek(topAt + 1 + (parenthesised ? 1 : 0));
-            if (count.kind != SqlToken::Kind::Number)
-                throw UnsupportedStatement("TOP needs a number");
-            limit = " LIMIT " + count.text;
-            std::string head;
-            tokens_.rewrite(cursor.tokens(), cursor.position(), cursor.position() + topAt, head);
-            cursor.seek(cursor.position() + topAt + 2 + (parenthesised ? 2 : 0));
-            StatementPlan plan;
-            plan.sqlite = head + " " + expression(cursor, cursor.end()) + limit;
-            return plan;
-        }
-    }
     StatementPlan plan;
-    auto materialised = MaterialisedUnion::rewrite(cursor, tokens_);
-    plan.sqlite = materialised ? *materialised : expression(cursor, cursor.end());
+    if (!cursor.peekKeyword("select")) {
+        plan.sqlite = expression(cursor, cursor.end());
+        return plan;
+    }
+    size_t topAt = cursor.peekKeyword("top", 1) ? 1 : cursor.peekKeyword("distinct", 1) && cursor.peekKeyword("top", 2) ? 2 : 0;
+    std::string limit;
+    size_t listBegin = cursor.position() + 1;
+    if (topAt) {
+        bool parenthesised = cursor.peek(topAt + 1).isSymbol("(");
+        const SqlToken& count = cursor.peek(topAt + 1 + (parenthesised ? 1 : 0));
+        if (count.kind != SqlToken::Kind::Number)
+            throw UnsupportedStatement("TOP needs a number");
+        limit = " LIMIT " + count.text;
+        listBegin = cursor.position() + topAt + 2 + (parenthesised ? 2 : 0);
+    } else if (cursor.peekKeyword("distinct", 1) || cursor.peekKeyword("all", 1)) {
+        ++listBegin;
+    }
+    // Columns SQL Server leaves unnamed get an empty name, not SQLite's text of the expression.
+    TokenCursor list(cursor.tokens(), listBegin, cursor.end());
+    size_t listEnd = list.findTopLevel({"from", "where", "group", "having", "order", "union", "except", "intersect"});
+    std::string out;
+    tokens_.rewrite(cursor.tokens(), cursor.position(), cursor.position() + (topAt ? topAt : listBegin - cursor.position()), out);
+    plan.passThroughColumns = passThroughColumns(cursor.tokens(), listBegin, listEnd);
+    size_t from = listBegin;
+    for (size_t unnamedEnd : unnamedColumnEnds(cursor.tokens(), listBegin, listEnd)) {
+        tokens_.rewrite(cursor.tokens(), from, unnamedEnd, out);
+        out += " AS \"\"";
+        from = unnamedEnd;
+    }
+    tokens_.rewrite(cursor.tokens(), from, cursor.end(), out);
+    cursor.seek(cursor.end());
+    plan.sqlite = out + limit;
     return plan;
 }
 

@@ -675,4 +675,30 @@ TEST(StatementTable, DatabasesOfAnyNameAreWrittenDelimitedAndServed)
     }
 }
 
+TEST(StatementTable, ResultColumnsAreNamedAndTypedAsOnTheServer)
+{
+    pensora::test::TempDir dir;
+    auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
+    server->execute("CREATE DATABASE post");
+    server->execute(createQorTemp);
+    server->execute("insert into post.dbo.qor_temp (ACCTNO, OPENDATE, jobcardno) values ('1001', '2024-03-01', '7')");
+    for (const char* top : {"", "top 1 ", "distinct "}) {
+        auto rows = server->query(std::string("select ") + top +
+                                  "count(*), a.jobcardno, isnull(OPENDATE,'') as opened, isnull(OPENDATE, ''), "
+                                  "case when actype is null then OPENDATE end, 'P', jobcardno j, len(jobcardno) AS [n] "
+                                  "from post.dbo.qor_temp a group by jobcardno, OPENDATE, actype");
+        std::vector<std::string> names;
+        std::vector<ValueType> types;
+        for (const auto& column : rows->columns()) {
+            names.push_back(column.name);
+            types.push_back(column.type);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"", "jobcardno", "opened", "", "", "", "j", "n"})) << top;
+        EXPECT_EQ(types[2], ValueType::DateTime) << top;
+        EXPECT_EQ(types[3], ValueType::DateTime) << top;
+        EXPECT_EQ(types[4], ValueType::DateTime) << top;
+        EXPECT_EQ(rows->value(4), Value(DateTime{2024, 3, 1})) << top;
+    }
+}
+
 }  // namespace
