@@ -3,67 +3,120 @@
 #include "masterfile/LocalTime.h"
 #include "sql/Value.h"
 
-#include <pugixml.hpp>
-
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace pensora::masterfile {
 
 namespace {
 
-// One part being built: the declaration and NewDataSet, one Table per record.
-class PartDocument {
+// One part being written: the declaration and NewDataSet, one Table per record, as the rows
+// stream, so no part is ever held whole. The bytes are those of a raw XML serialiser: &, < and >
+// as entities, control characters other than tab, LF and CR as two-digit character references,
+// everything else (UTF-8 included) as it is, a text ending at its first NUL, and an empty
+// NewDataSet as <NewDataSet/>. It goes to a temporary name and is renamed once complete, so that
+// a failure never leaves a half-written part under the real one.
+class PartFile {
 public:
-    PartDocument()
+    explicit PartFile(std::filesystem::path path) : path_(std::move(path)), temporary_(path_)
     {
-        auto declaration = document_.append_child(pugi::node_declaration);
-        declaration.append_attribute("version") = "1.0";
-        declaration.append_attribute("encoding") = "UTF-8";
-        dataSet_ = document_.append_child("NewDataSet");
+        temporary_ += ".tmp";
+        out_.open(temporary_, std::ios::binary | std::ios::trunc);
+        if (!out_)
+            throw std::runtime_error("The file " + path_.string() + " cannot be created.");
+        buffer_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NewDataSet";
     }
+
+    ~PartFile()
+    {
+        if (!finished_) {
+            out_.close();
+            std::error_code ignored;
+            std::filesystem::remove(temporary_, ignored);
+        }
+    }
+
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
 
     void add(const sql::ResultSet& row, const std::vector<XmlElement>& layout)
     {
-        auto table = dataSet_.append_child("Table");
+        buffer_ += records_ == 0 ? "><Table>" : "<Table>";
         for (const auto& element : layout) {
             const sql::Value& value = row.value(element.column);
             if (value.isNull())
                 throw std::runtime_error("Invalid use of Null (" + element.name + ")");
             std::string text = element.trimmed ? value.toTrimmedText() : value.toText();
-            table.append_child(element.name.c_str()).text().set(text.c_str());
+            buffer_ += '<';
+            buffer_ += element.name;
+            buffer_ += '>';
+            appendEscaped(text);
+            buffer_ += "</";
+            buffer_ += element.name;
+            buffer_ += '>';
         }
+        buffer_ += "</Table>";
         ++records_;
+        if (buffer_.size() >= FlushSize)
+            flush();
     }
 
     long long records() const { return records_; }
+    const std::filesystem::path& path() const { return path_; }
 
-    // The whole document on one line, ended by CR LF; written under a temporary name first so
-    // that a failure never leaves a half-written part under the real one.
-    void save(const std::filesystem::path& path) const
+    void finish()
     {
-        std::filesystem::path temporary = path;
-        temporary += ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out)
-                throw std::runtime_error("The file " + path.string() + " cannot be created.");
-            document_.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-            out << "\r\n";
-            out.close();
-            if (!out) {
-                std::error_code ignored;
-                std::filesystem::remove(temporary, ignored);
-                throw std::runtime_error("The file " + path.string() + " cannot be written.");
-            }
-        }
-        std::filesystem::rename(temporary, path);
+        buffer_ += records_ == 0 ? "/>\r\n" : "</NewDataSet>\r\n";
+        flush();
+        out_.close();
+        if (!out_)
+            throw std::runtime_error("The file " + path_.string() + " cannot be written.");
+        std::filesystem::rename(temporary_, path_);
+        finished_ = true;
     }
 
 private:
-    pugi::xml_document document_;
-    pugi::xml_node dataSet_;
+    static constexpr size_t FlushSize = 1 << 16;
+
+    void appendEscaped(std::string_view text)
+    {
+        text = text.substr(0, text.find('\0'));
+        size_t plain = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            auto c = static_cast<unsigned char>(text[i]);
+            const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+            bool control = c < 32 && c != '\t' && c != '\n' && c != '\r';
+            if (!entity && !control)
+                continue;
+            buffer_.append(text.substr(plain, i - plain));
+            if (entity) {
+                buffer_ += entity;
+            } else {
+                buffer_ += "&#";
+                buffer_ += static_cast<char>('0' + c / 10);
+                buffer_ += static_cast<char>('0' + c % 10);
+                buffer_ += ';';
+            }
+            plain = i + 1;
+        }
+        buffer_.append(text.substr(plain));
+    }
+
+    void flush()
+    {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+        if (!out_)
+            throw std::runtime_error("The file " + path_.string() + " cannot be written.");
+    }
+
+    std::filesystem::path path_;
+    std::filesystem::path temporary_;
+    std::ofstream out_;
+    std::string buffer_;
     long long records_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace
@@ -123,22 +176,21 @@ std::vector<std::filesystem::path> XmlPartWriter::write(sql::ResultSet& rows)
 {
     std::vector<std::filesystem::path> parts;
     records_ = 0;
-    auto finish = [&](const PartDocument& part) {
-        int number = static_cast<int>(parts.size()) + 1;
-        auto path = names_.forPart(number);
-        part.save(path);
-        parts.push_back(path);
+    auto start = [&] { return std::make_unique<PartFile>(names_.forPart(static_cast<int>(parts.size()) + 1)); };
+    auto finish = [&](PartFile& part) {
+        part.finish();
+        parts.push_back(part.path());
         records_ += part.records();
-        person_.inform(std::to_string(number) + " part of xml file created in the " + path.string() + "...",
+        person_.inform(std::to_string(parts.size()) + " part of xml file created in the " + part.path().string() +
+                           "...",
                        MessageTitle);
     };
-    // Only the part being filled is held; it is released once written.
-    auto part = std::make_unique<PartDocument>();
+    auto part = start();
     for (; !rows.atEnd(); rows.next()) {
         part->add(rows, layout_);
         if (part->records() >= RecordsPerPart) {
             finish(*part);
-            part = std::make_unique<PartDocument>();
+            part = start();
         }
         if (part->records() % 500 == 0)
             person_.progress("Writing the XML part files: part " + std::to_string(parts.size() + 1),

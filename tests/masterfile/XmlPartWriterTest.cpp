@@ -160,3 +160,15 @@ TEST_F(XmlPartWriterTest, ANullStopsTheWritingWithThePartsBeforeItOnDiskAndNothi
 
     EXPECT_EQ(outputFiles(), (std::vector<std::string>{"Town HO_123456_MC_" + today() + "_1.xml"}));
 }
+
+TEST_F(XmlPartWriterTest, WritesControlCharactersAsReferencesAnEmptyTextAsTwoTagsAndAnEmptyPartAsOneTag)
+{
+    EXPECT_EQ(test::readFile(write().at(0)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NewDataSet/>\r\n");
+
+    insert({"100001", "A\tB\x01\x1f" "C\rD\nE>", "Town SO", "'V1001'"});
+    std::string text = test::readFile(write().at(0));
+
+    EXPECT_NE(text.find("<Pensioner_Name_Eng>A\tB&#01;&#31;C\rD\nE&gt;</Pensioner_Name_Eng>"), std::string::npos);
+    EXPECT_NE(text.find("<Correct_F_H_Name_Eng_if_applicable></Correct_F_H_Name_Eng_if_applicable>"),
+              std::string::npos);
+}
