@@ -86,6 +86,8 @@ StatementPlan StatementRewriter::plan(const std::vector<SqlToken>& tokens, size_
             matches = token.isKeyword(rule.leadingWords[i]) || token.isSymbol(rule.leadingWords[i]);
         }
         if (matches) {
+            tokens_.setConversions(TextIntComparisons::find(
+                tokens, begin, end, [this](const ObjectName& name) { return catalogue_.findTable(name.sqliteName()); }));
             TokenCursor cursor(tokens, begin, end);
             return (this->*rule.handler)(cursor);
         }

@@ -86,8 +86,25 @@ void TokenRewriter::rewrite(const std::vector<SqlToken>& tokens, size_t begin, s
         rewriteToken(cursor);
 }
 
+bool TokenRewriter::convertOperand(Cursor& cursor)
+{
+    auto found = conversions_.find(cursor.pos);
+    if (found == conversions_.end() || converting_ == cursor.pos)
+        return false;
+    size_t begin = cursor.pos, end = found->second.end;
+    std::string operand;
+    converting_ = begin;
+    rewrite(cursor.tokens, begin, end, operand);
+    converting_ = static_cast<size_t>(-1);
+    append(cursor.out, found->second.type.conversion(operand), cursor.at().spaceBefore);
+    cursor.pos = end;
+    return true;
+}
+
 void TokenRewriter::rewriteToken(Cursor& cursor)
 {
+    if (convertOperand(cursor))
+        return;
     const SqlToken& token = cursor.at();
     switch (token.kind) {
     case SqlToken::Kind::String:

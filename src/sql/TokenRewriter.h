@@ -2,6 +2,9 @@
 
 #include "sql/ObjectName.h"
 #include "sql/SqlToken.h"
+#include "sql/TextIntComparisons.h"
+
+#include <map>
 
 #include <optional>
 #include <string>
@@ -21,6 +24,12 @@ public:
 
     // Appends the SQLite text of tokens [begin, end) to out.
     void rewrite(const std::vector<SqlToken>& tokens, size_t begin, size_t end, std::string& out);
+    // The text operands of the statement about to be rewritten that SQL Server converts into an
+    // integer they are compared with (by their first token).
+    void setConversions(std::map<size_t, TextIntComparisons::Conversion> conversions)
+    {
+        conversions_ = std::move(conversions);
+    }
 
     // Reads a table name of one to three parts at `position`; advances it. Empty when the tokens
     // there are no name.
@@ -56,7 +65,11 @@ private:
     void tableReference(Cursor& cursor, const ObjectName& object);
     void skipTableHints(Cursor& cursor);
 
+    bool convertOperand(Cursor& cursor);
+
     ServerCatalogue& catalogue_;
+    std::map<size_t, TextIntComparisons::Conversion> conversions_;
+    size_t converting_ = static_cast<size_t>(-1);
 };
 
 }  // namespace pensora::sql

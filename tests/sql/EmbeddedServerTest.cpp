@@ -272,9 +272,11 @@ TEST_F(EmbeddedServerTest, NumberMatchesNumericText)
     server->execute("CREATE TABLE post.dbo.QOR_TEMP ([ACCTNO] [varchar](20) NULL, [jobcardno] [varchar](12) NULL)");
     server->execute("insert into post.dbo.state_temp values (123)");
     server->execute("insert into post.dbo.qor_temp values ('A1', '00123'), ('A2', '123A'), ('A3', '')");
-    EXPECT_EQ(column("select acctno from (select ben_id from post.dbo.State_temp ) a inner join ( select * from "
-                     "post.dbo.qor_temp )  b ON a.ben_id = b.jobcardno"),
-              std::vector<std::string>{"A1"});
+    const std::string join = "select acctno from (select ben_id from post.dbo.State_temp ) a inner join ( select * "
+                             "from post.dbo.qor_temp )  b ON a.ben_id = b.jobcardno";
+    EXPECT_EQ(errorOf(join), "Conversion failed when converting the varchar value '123A' to data type int.");
+    server->execute("delete from post.dbo.qor_temp where acctno = 'A2'");
+    EXPECT_EQ(column(join), std::vector<std::string>{"A1"});
     EXPECT_EQ(column("select Ben_ID from post.dbo.state_temp where Ben_ID not in (select jobcardno from "
                      "post.dbo.qor_temp)"),
               std::vector<std::string>{});

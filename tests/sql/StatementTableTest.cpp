@@ -33,6 +33,13 @@ struct Case {
     int rowCount = -1;  // a query checked by its number of rows only
 };
 
+// A statement of the sequence that the server refuses, with its message.
+const std::string refusedMark = "refused: ";
+Case refused(const std::string& statement, const std::string& message)
+{
+    return {statement, {refusedMark + message}};
+}
+
 // A statement the server refuses, with the message it gives.
 struct Refusal {
     std::string statement;
@@ -436,6 +443,14 @@ std::vector<Case> statementTable()
         {"delete post.dbo.state_temp where Ben_ID = 777", {}, 1},
         {"insert into post.dbo.state_temp values ('Guntur','07','Ward 3','Ramnagar MC','00014','Widow Pension',2,555,'Kamala','Krishna','Female',59,'1','2020')",
          {}, 1},
+        // While a pension ID holds letters (found by check A), the server cannot compare it with
+        // Ben_ID: the master insert and the difference reports fail.
+        refused(masterInsert("VOZE0000607", "40716352981"),
+                "Conversion failed when converting the varchar value '12A4' to data type int."),
+        refused(" select acctno,name,poname,convert(varchar(10),opendate,103) as opendate,actype,jobcardno from (select * from post.dbo.qor_temp  where jobcardno not in (select Ben_ID   from post.dbo.State_temp )) a inner join (select * from post.dbo.POs )b  on a.pocode = b.PoCode  order by jobcardno ",
+                "Conversion failed when converting the varchar value '12A4' to data type int."),
+        // Corrected in the savings bank and collected again, they run.
+        {"delete from post.dbo.qor_temp where jobcardno in ('12A4', '12345678901')", {}, 2},
         {masterInsert("VOZE0000607", "40716352981"), {}, 3},
         {"select * from post.dbo.state_master",
          {"123|07|00012||Female||0|Lakshmi Devi|Ramaiah|P||1001|VOZE0000607|05/12/2026|123456789012|4|40716352981|38673|1100100|Lakshmi Devi",
@@ -443,7 +458,6 @@ std::vector<Case> statementTable()
           "456|07|00013||Male||0|Suresh Kumar|Narayana|P||3001|VOZE0000607|08/08/2018|567890123456|4|40716352981|38675|1100300|Sita"}},
         {" select acctno,name,poname,convert(varchar(10),opendate,103) as opendate,actype,jobcardno from (select * from post.dbo.qor_temp  where jobcardno not in (select Ben_ID   from post.dbo.State_temp )) a inner join (select * from post.dbo.POs )b  on a.pocode = b.PoCode  order by jobcardno ",
          {"1004|Venkat Reddy|Ramnagar H.O|28/02/2023|H1|", "2005|Gopal|Kothapeta S.O|05/05/2019|H1|1234567890",
-          "2002|Ravi Teja|Kothapeta S.O|19/07/2022|H2|12345678901", "2001|Padma|Kothapeta S.O|01/03/2024|H1|12A4",
           "3002|Rama|Gandhi Nagar S.O|09/09/2017|H2|777", "3003|Rama Rao|Gandhi Nagar S.O|10/10/2016|H2|777",
           "2001|Padma|Kothapeta S.O|01/03/2024|H1|789"},
          query, 5},
@@ -535,13 +549,17 @@ void runCases(EmbeddedServer& server, const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
+        bool refusal = c.rows.size() == 1 && c.rows.front().starts_with(refusedMark);
         try {
-            if (c.affected == query)
+            if (refusal)
+                server.execute(c.statement);
+            else if (c.affected == query)
                 checkQuery(server, c);
             else
                 EXPECT_EQ(server.execute(c.statement), c.affected);
+            EXPECT_FALSE(refusal) << "the statement ran";
         } catch (const SqlError& error) {
-            ADD_FAILURE() << error.message();
+            EXPECT_EQ(refusedMark + error.message(), refusal ? c.rows.front() : "") << error.message();
         }
     }
 }
@@ -569,7 +587,7 @@ void buildOddOffice(EmbeddedServer& server)
     server.execute("insert into so1.dcl.indexreg values "
                    "('0012 ','Padma','H1','o','2024-03-01','1100200 ','1 Hill Rd','Kothapeta','456789012345'), "
                    "('0013','Kiran','h2','o','2020-01-02','1100200','6 River Rd','Kothapeta',NULL)");
-    server.execute("insert into so1.dcl.nregs_jobcard_acctno values ('0012','123'), ('0013  ','')");
+    server.execute("insert into so1.dcl.nregs_jobcard_acctno values ('0012','123'), ('0013  ',''), ('0014','x12')");
     server.execute("insert into post.dbo.kivo_data values ('Ramnagar H.O','Kothapeta S.O','531002','38674','1100200',1)");
     server.execute("insert into post.dbo.pos values ('1100200','Kothapeta S.O','so1','S',0,1,1,'110020','110010','Ramnagar H.O')");
     server.execute("insert into post.dbo.state_temp values ('Guntur','07','Ward 1','Ramnagar MC','00012','Old Age Pension',1,123,'Padma','Ramaiah','F',67,'3','2019')");
@@ -583,6 +601,12 @@ std::vector<Case> fidelityTable()
         {"select acctno, jobcardno from post.dbo.qor_temp", {"0012|123", "0013|"}},
         {masterInsert("VOZE0000607", "40716352981"), {}, 1},
         {"select ben_unique_id, Ben_ACNO, Fundara_Code from post.dbo.state_master", {"123|0012|1100200"}},
+        // Text against int: the text is converted, '' to 0
+        {"insert into post.dbo.state_temp (Ben_ID, Pensioner_name_english) values (0, 'Kiran')", {}, 1},
+        {"select a.acctno, b.Pensioner_name_english from post.dbo.qor_temp a inner join post.dbo.state_temp b on a.jobcardno = b.Ben_ID",
+         {"0012|Padma", "0013|Kiran"}},
+        {"select Ben_ID from post.dbo.state_temp where Ben_ID in (select jobcardno from post.dbo.qor_temp) and Ben_ID = ''", {"0"}},
+        {"select acctno from post.dbo.qor_temp where jobcardno = 123 or jobcardno in (0)", {"0012", "0013"}},
         {"select 1 where 'abc' = 'ABC '", {"1"}},
         {"select 1 where 'abc' in ('x', 'ABC ')", {"1"}},
         {"select x from (select 'ABC ' as x) a where x = 'abc'", {"ABC"}},
@@ -629,6 +653,17 @@ TEST(StatementTable, OfficeDataComparesConvertsAndNamesAsOnTheServer)
         {"select convert(datetime, 'Feb 30 2024')", outOfRange},
         {"insert into post.dbo.qor_temp (ACCTNO, OPENDATE) values ('0098', '31/12/2024')", outOfRange},
         {"select convert(datetime, 'tomorrow')", "Conversion failed when converting date and/or time from character string."},
+        // Text against int converts the text, as the server does, or fails the statement
+        {"select count(*) from post.dbo.state_temp where Ben_ID = '12A4'",
+         "Conversion failed when converting the varchar value '12A4' to data type int."},
+        {"select acctno from so1.dcl.nregs_jobcard_acctno where jobcardno = 123",
+         "Conversion failed when converting the varchar value 'x12' to data type int."},
+        {"select a.acctno from so1.dcl.nregs_jobcard_acctno a inner join post.dbo.state_temp b on b.Ben_ID = a.jobcardno",
+         "Conversion failed when converting the varchar value 'x12' to data type int."},
+        {"select Ben_ID from post.dbo.state_temp where Ben_ID not in (select jobcardno from so1.dcl.nregs_jobcard_acctno)",
+         "Conversion failed when converting the varchar value 'x12' to data type int."},
+        {"select Ben_ID from post.dbo.state_temp where Ben_ID = '12345678901'",
+         "The conversion of the varchar value '12345678901' overflowed an int column."},
     });
 }
 

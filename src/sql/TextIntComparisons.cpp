@@ -1,0 +1,201 @@
+#include "sql/TextIntComparisons.h"
+
+#include "sql/TableInfo.h"
+#include "sql/TokenRewriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace pensora::sql {
+
+namespace {
+
+using Conversion = TextIntComparisons::Conversion;
+
+constexpr std::string_view comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
+constexpr std::string_view arithmetic[] = {"+", "-", "*", "/", "%", "||", "."};
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+bool isComparison(const SqlToken& token)
+{
+    return std::any_of(std::begin(comparisons), std::end(comparisons), [&](std::string_view s) { return token.isSymbol(s); });
+}
+
+bool joinsExpression(const SqlToken& token)
+{
+    return isComparison(token) ||
+           std::any_of(std::begin(arithmetic), std::end(arithmetic), [&](std::string_view s) { return token.isSymbol(s); });
+}
+
+// What an operand is: a text or an integer of a known type, or unknown.
+struct Operand {
+    size_t begin = 0, end = 0;
+    std::optional<ColumnType> type;
+};
+
+class Finder {
+public:
+    Finder(const std::vector<SqlToken>& tokens, size_t begin, size_t end, const TextIntComparisons::TableLookup& table)
+        : tokens_(tokens), begin_(begin), end_(end)
+    {
+        collectColumnTypes(table);
+    }
+
+    std::map<size_t, Conversion> run()
+    {
+        for (size_t i = begin_; i < end_; ++i) {
+            if (isComparison(tokens_[i]))
+                compare(operandEndingAt(i), operandStartingAt(i + 1));
+            else if (tokens_[i].isKeyword("in") && i + 1 < end_ && tokens_[i + 1].isSymbol("("))
+                compareIn(operandEndingAt(i > begin_ && tokens_[i - 1].isKeyword("not") ? i - 1 : i), i + 1);
+        }
+        return std::move(found_);
+    }
+
+private:
+    void collectColumnTypes(const TextIntComparisons::TableLookup& table)
+    {
+        for (size_t i = begin_; i < end_; ++i) {
+            size_t position = i;
+            auto name = TokenRewriter::readObjectName(tokens_, position, end_);
+            if (!name || position - i < 5)  // database.schema.table: five tokens at least
+                continue;
+            if (const TableInfo* info = table(*name))
+                for (const auto& column : info->columns)
+                    types_[lowered(column.name)].push_back(column.type);
+            i = position - 1;
+        }
+    }
+
+    std::optional<ColumnType> columnType(std::string_view name) const
+    {
+        auto found = types_.find(lowered(name));
+        if (found == types_.end())
+            return std::nullopt;
+        const auto& seen = found->second;
+        auto kind = seen.front().kind();
+        if (kind != ColumnType::Kind::Integer && kind != ColumnType::Kind::Text)
+            return std::nullopt;
+        for (const auto& type : seen)
+            if (type.kind() != kind || (kind == ColumnType::Kind::Integer && type.length() != seen.front().length()))
+                return std::nullopt;
+        return seen.front();
+    }
+
+    // A literal or a (qualified) column name filling [begin, end) by itself.
+    Operand typed(size_t begin, size_t end) const
+    {
+        Operand operand{begin, end, std::nullopt};
+        if (end == begin + 1 && tokens_[begin].kind == SqlToken::Kind::String) {
+            operand.type = ColumnType::make("varchar", 8000, std::nullopt);
+        } else if (end == begin + 1 && tokens_[begin].kind == SqlToken::Kind::Number) {
+            if (tokens_[begin].text.find_first_of(".eE") == std::string::npos)
+                operand.type = ColumnType::make("int", std::nullopt, std::nullopt);
+        } else if (end > begin && (end - begin) % 2 == 1) {
+            for (size_t i = begin; i < end; ++i)
+                if ((i - begin) % 2 == 0 ? !tokens_[i].isName() : !tokens_[i].isSymbol("."))
+                    return operand;
+            if (!tokens_[end - 1].isKeyword("null"))
+                operand.type = columnType(tokens_[end - 1].text);
+        }
+        return operand;
+    }
+
+    bool isLiteral(size_t i) const
+    {
+        return tokens_[i].kind == SqlToken::Kind::String || tokens_[i].kind == SqlToken::Kind::Number;
+    }
+
+    // The literal or the (qualified) name that ends just before the operator, unless it is part
+    // of a larger expression.
+    Operand operandEndingAt(size_t op) const
+    {
+        size_t begin = op;
+        if (begin > begin_ && isLiteral(begin - 1)) {
+            --begin;
+        } else if (begin > begin_ && tokens_[begin - 1].isName()) {
+            --begin;
+            while (begin >= begin_ + 2 && tokens_[begin - 1].isSymbol(".") && tokens_[begin - 2].isName())
+                begin -= 2;
+        }
+        if (begin == op || (begin > begin_ && joinsExpression(tokens_[begin - 1])))
+            return {};
+        return typed(begin, op);
+    }
+
+    Operand operandStartingAt(size_t first) const
+    {
+        size_t end = first;
+        if (end < end_ && isLiteral(end)) {
+            ++end;
+        } else if (end < end_ && tokens_[end].isName()) {
+            ++end;
+            while (end + 1 < end_ && tokens_[end].isSymbol(".") && tokens_[end + 1].isName())
+                end += 2;
+        }
+        if (end == first || (end < end_ && (joinsExpression(tokens_[end]) || tokens_[end].isSymbol("("))))
+            return {};
+        return typed(first, end);
+    }
+
+    void compare(const Operand& left, const Operand& right)
+    {
+        if (!left.type || !right.type)
+            return;
+        if (left.type->kind() == ColumnType::Kind::Text && right.type->kind() == ColumnType::Kind::Integer)
+            found_[left.begin] = {left.end, *right.type};
+        else if (left.type->kind() == ColumnType::Kind::Integer && right.type->kind() == ColumnType::Kind::Text)
+            found_[right.begin] = {right.end, *left.type};
+    }
+
+    // "x IN (a, b)" compares x with each; "x IN (SELECT c ...)" with c.
+    void compareIn(const Operand& left, size_t open)
+    {
+        int depth = 0;
+        size_t close = open;
+        for (; close < end_; ++close) {
+            if (tokens_[close].isSymbol("("))
+                ++depth;
+            else if (tokens_[close].isSymbol(")") && --depth == 0)
+                break;
+        }
+        if (close >= end_)
+            return;
+        if (tokens_[open + 1].isKeyword("select")) {
+            size_t itemEnd = open + 2;
+            while (itemEnd < close && !tokens_[itemEnd].isKeyword("from"))
+                ++itemEnd;
+            compare(left, typed(open + 2, itemEnd));
+            return;
+        }
+        size_t itemBegin = open + 1;
+        for (size_t i = open + 1; i <= close; ++i) {
+            if (i == close || tokens_[i].isSymbol(",")) {
+                compare(left, typed(itemBegin, i));
+                itemBegin = i + 1;
+            }
+        }
+    }
+
+    const std::vector<SqlToken>& tokens_;
+    size_t begin_, end_;
+    std::map<std::string, std::vector<ColumnType>> types_;
+    std::map<size_t, Conversion> found_;
+};
+
+}  // namespace
+
+std::map<size_t, Conversion> TextIntComparisons::find(const std::vector<SqlToken>& tokens, size_t begin, size_t end,
+                                                      const TableLookup& table)
+{
+    return Finder(tokens, begin, end, table).run();
+}
+
+}  // namespace pensora::sql
