@@ -99,6 +99,10 @@ WorkingData makeWorkingData(const Options& options)
         for (const auto& account : office.accounts) {
             // Every account is collected here, whatever its type: the join sees 300,000 rows.
             std::string jobcard = account.jobcards.empty() ? "" : account.jobcards.front();
+            // A run stops at the pension-ID checks while a jobcard holds anything but up to ten
+            // digits (the server could not compare it with Ben_ID): collected ones were corrected.
+            if (jobcard.size() > 10 || jobcard.find_first_not_of("0123456789") != std::string::npos)
+                jobcard.clear();
             data.qorTemp.push_back("(" + text(account.acctno) + "," + text(account.name.substr(0, 30)) + "," +
                                    text(office.code) + "," + text(account.opendate.iso()) + "," +
                                    text(account.actype == "H1" ? "H1" : "H2") + "," + text(jobcard.substr(0, 12)) +
