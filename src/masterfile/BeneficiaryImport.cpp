@@ -1,7 +1,6 @@
 #include "masterfile/BeneficiaryImport.h"
 
 #include "sql/SqlError.h"
-#include "sql/SqlText.h"
 #include "sql/Utf8.h"
 #include "sql/Value.h"
 #include "workbook/WorkbookReader.h"
@@ -42,12 +41,16 @@ constexpr size_t districtColumn = 0, codeColumn = 4, genderColumn = 10, monthCol
 const char* const headingRefusal = " is not a xls Field Name hence exits...       ";
 const char* const optionMismatch = "excel file data and option you selected is not matching hence exits...";
 
-std::string insertPrefix()
+// One row's insert, its values as parameters: the server converts them as it would literals.
+std::string insertStatement()
 {
     std::string out = std::string("insert into ") + BeneficiaryImport::StateTemp + " (";
     for (size_t i = 0; i < columnCount; ++i)
         out += (i ? "," : "") + std::string(loadColumns[i].stateTemp);
-    return out + ") values (";
+    out += ") values (";
+    for (size_t i = 0; i < columnCount; ++i)
+        out += i ? ",?" : "?";
+    return out + ")";
 }
 
 // LEN() of SQL Server: characters, trailing blanks not counted.
@@ -149,21 +152,21 @@ long long BeneficiaryImport::load(const workbook::Sheet& sheet, const std::strin
     if (!missing.empty())
         throw sql::SqlError(missing);
 
-    const std::string prefix = insertPrefix();
     const long long total = static_cast<long long>(sheet.rows.size());
     long long loaded = 0, done = 0;
     std::vector<std::optional<std::string>> values(columnCount);
+    std::vector<sql::Value> bound(columnCount);
     sql::Transaction transaction(server_);
+    auto insert = server_.prepare(insertStatement());
     for (const auto& row : sheet.rows) {
         for (size_t i = 0; i < columnCount; ++i) {
             const auto& cell = row[sheetColumns[i]];
             values[i] = cell.isEmpty() ? std::nullopt : std::optional<std::string>(cell.toText());
         }
         if (passesRowFilter(values)) {
-            std::string statement = prefix;
             for (size_t i = 0; i < columnCount; ++i)
-                statement += (i ? "," : "") + (values[i] ? "'" + sql::quoted(*values[i]) + "'" : std::string("NULL"));
-            server_.execute(statement + ")");
+                bound[i] = values[i] ? sql::Value(std::move(*values[i])) : sql::Value();
+            insert->execute(bound);
             ++loaded;
         }
         if (++done % 1000 == 0 || done == total)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sql/PreparedStatement.h"
 #include "sql/Value.h"
 
 #include <memory>
@@ -44,6 +45,8 @@ public:
     long long execute(std::string_view statement);
     // Runs a query and opens its result set.
     std::unique_ptr<ResultSet> query(std::string_view statement);
+    // Prepares an action statement with ? parameters, to be run once per row of values.
+    std::unique_ptr<PreparedStatement> prepare(std::string_view statement) { return doPrepare(statement); }
 
     virtual void beginTransaction() = 0;
     virtual void commit() = 0;
@@ -52,6 +55,11 @@ public:
 protected:
     virtual long long doExecute(std::string_view statement) = 0;
     virtual std::unique_ptr<ResultSet> doQuery(std::string_view statement) = 0;
+    // Unless a server binds values itself, each run sends the statement with its values as literals.
+    virtual std::unique_ptr<PreparedStatement> doPrepare(std::string_view statement)
+    {
+        return std::make_unique<LiteralPreparedStatement>(*this, statement);
+    }
 
     // SQL Server (and the embedded server) keep a literal holding characters outside ASCII as
     // Unicode only when it is written N'...'; another engine behind ODBC may not know the prefix.

@@ -43,8 +43,10 @@ public:
 protected:
     long long doExecute(std::string_view statement) override;
     std::unique_ptr<ResultSet> doQuery(std::string_view statement) override;
+    std::unique_ptr<PreparedStatement> doPrepare(std::string_view statement) override;  // EmbeddedPreparedInsert.cpp
 
 private:
+    friend class EmbeddedPreparedInsert;
     explicit EmbeddedServer(std::filesystem::path file);
 
     struct Outcome;

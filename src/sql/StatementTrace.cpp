@@ -21,11 +21,17 @@ std::string StatementTrace::escaped(std::string_view statement)
     return line;
 }
 
-void StatementTrace::record(std::string_view statement)
+bool StatementTrace::enabled()
 {
     const char* path = std::getenv("PENSORA_SQL_TRACE");
-    if (path == nullptr || *path == '\0')
+    return path != nullptr && *path != '\0';
+}
+
+void StatementTrace::record(std::string_view statement)
+{
+    if (!enabled())
         return;
+    const char* path = std::getenv("PENSORA_SQL_TRACE");
     // Opened per statement so that the trace survives a crash and can be removed while running.
     std::FILE* file = std::fopen(path, "ab");
     if (file == nullptr)

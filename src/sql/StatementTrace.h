@@ -12,6 +12,9 @@ namespace pensora::sql {
 class StatementTrace {
 public:
     static void record(std::string_view statement);
+    // Whether statements are being traced, so that a statement made up only for its trace line
+    // is made only then.
+    static bool enabled();
     // The statement as its trace line holds it, without the line's end.
     static std::string escaped(std::string_view statement);
 };

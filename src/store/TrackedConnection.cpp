@@ -1,5 +1,7 @@
 #include "store/TrackedConnection.h"
 
+#include "sql/SqlError.h"
+
 namespace pensora::store {
 
 namespace {
@@ -20,10 +22,39 @@ struct InnerAccess : sql::Connection {
 
 }  // namespace
 
+class TrackedConnection::TrackedStatement : public sql::PreparedStatement {
+public:
+    TrackedStatement(TrackedConnection& tracked, std::string_view statement)
+        : tracked_(tracked), statement_(statement), inner_(tracked.inner_->prepare(statement))
+    {
+    }
+
+    long long execute(const std::vector<sql::Value>& values) override
+    {
+        try {
+            return inner_->execute(values);
+        } catch (const sql::SqlError& refused) {
+            tracked_.last_ = refused.statement().empty() ? sql::withLiterals(statement_, values) : refused.statement();
+            throw;
+        }
+    }
+
+private:
+    TrackedConnection& tracked_;
+    std::string statement_;
+    std::unique_ptr<sql::PreparedStatement> inner_;
+};
+
 long long TrackedConnection::doExecute(std::string_view statement)
 {
     last_ = std::string(statement);
     return InnerAccess::execute(*inner_, statement);
+}
+
+std::unique_ptr<sql::PreparedStatement> TrackedConnection::doPrepare(std::string_view statement)
+{
+    last_ = std::string(statement);
+    return std::make_unique<TrackedStatement>(*this, statement);
 }
 
 std::unique_ptr<sql::ResultSet> TrackedConnection::doQuery(std::string_view statement)

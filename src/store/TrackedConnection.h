@@ -24,8 +24,11 @@ public:
 protected:
     long long doExecute(std::string_view statement) override;
     std::unique_ptr<sql::ResultSet> doQuery(std::string_view statement) override;
+    // The inner server's own binding; a refused run is remembered with its values as literals.
+    std::unique_ptr<sql::PreparedStatement> doPrepare(std::string_view statement) override;
 
 private:
+    class TrackedStatement;
     std::unique_ptr<sql::Connection> inner_;
     std::string last_;
 };
