@@ -148,9 +148,15 @@ StatementPlan StatementRewriter::select(TokenCursor& cursor)
     // Columns SQL Server leaves unnamed get an empty name, not SQLite's text of the expression.
     TokenCursor list(cursor.tokens(), listBegin, cursor.end());
     size_t listEnd = list.findTopLevel({"from", "where", "group", "having", "order", "union", "except", "intersect"});
+    plan.passThroughColumns = passThroughColumns(cursor.tokens(), listBegin, listEnd);
+    if (!topAt) {
+        if (auto materialised = MaterialisedUnion::rewrite(cursor, tokens_)) {
+            plan.sqlite = *materialised;
+            return plan;
+        }
+    }
     std::string out;
     tokens_.rewrite(cursor.tokens(), cursor.position(), cursor.position() + (topAt ? topAt : listBegin - cursor.position()), out);
-    plan.passThroughColumns = passThroughColumns(cursor.tokens(), listBegin, listEnd);
     size_t from = listBegin;
     for (size_t unnamedEnd : unnamedColumnEnds(cursor.tokens(), listBegin, listEnd)) {
         tokens_.rewrite(cursor.tokens(), from, unnamedEnd, out);

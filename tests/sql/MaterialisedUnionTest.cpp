@@ -4,7 +4,11 @@
 // NOT IN, and with subqueries that refer to the outer query.
 
 #include "sql/EmbeddedServer.h"
+#include "sql/ServerCatalogue.h"
 #include "sql/SqlError.h"
+#include "sql/SqlTokenizer.h"
+#include "sql/SqliteHandle.h"
+#include "sql/StatementRewriter.h"
 
 #include "support/TempDir.h"
 
@@ -113,4 +117,22 @@ TEST(MaterialisedUnion, ASubqueryOnAMissingTableFailsAsBefore)
     } catch (const SqlError& error) {
         EXPECT_NE(error.message().find("so3.dcl.nregs_jobcard_acctno"), std::string::npos) << error.message();
     }
+}
+
+// The rows alone cannot tell a materialised union from a flattened one: the plan can.
+TEST(MaterialisedUnion, TheCheckShapedQueryIsPlannedOverOneMaterialisedUnion)
+{
+    pensora::test::TempDir dir;
+    buildOffices(*EmbeddedServer::open(dir.file("embedded-server.db")));
+    SqliteHandle file(dir.file("embedded-server.db"));
+    ServerCatalogue catalogue(file);
+    StatementRewriter rewriter(catalogue);
+    auto tokens = SqlTokenizer::tokenize(
+        " select jobcardno, acctno, pocode from (" + liveJobcards("1", "so1") + " union all" +
+        liveJobcards("2", "so2") + ") a where jobcardno in (select jobcardno from so1.dcl.nregs_jobcard_acctno)");
+
+    std::string planned = rewriter.plan(tokens, 0, tokens.size()).sqlite;
+
+    EXPECT_TRUE(planned.starts_with("WITH ")) << planned;
+    EXPECT_NE(planned.find(" AS MATERIALIZED ("), std::string::npos) << planned;
 }
