@@ -28,8 +28,8 @@ struct PartFileNames {
 
 // Writes the records of a result set as XML part files of at most RecordsPerPart records: the
 // declaration, then NewDataSet with one Table per record, as one line ended by CR LF. Rows are
-// taken as they stream from the server and each part is written once it is full, so memory holds
-// one part at most. A part goes to a temporary name and is renamed when complete: a failure
+// taken as they stream from the server and each record is written as it comes, so memory holds no
+// part. A part goes to a temporary name and is renamed when complete: a failure
 // leaves the parts written before it and nothing half-written. After each part the operator is
 // told part number + " part of xml file created in the " + path + "..." ("Export NIC Data").
 // The last part is always written, so a count that is a multiple of 3001 (zero included) ends
