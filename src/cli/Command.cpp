@@ -51,9 +51,35 @@ std::vector<std::string> Arguments::positionals() const
     return words_;
 }
 
+CommandRegistration::CommandRegistration(std::string name, std::string summary, CommandSetup setup)
+{
+    registry()[name] = Command{name, std::move(summary), std::move(setup)};
+}
+
 CommandRegistration::CommandRegistration(std::string name, std::string usage, CommandFunction run)
 {
-    registry()[name] = Command{name, std::move(usage), std::move(run)};
+    CommandSetup takesItsWords = [usage, run](CLI::App& command) -> std::function<int()> {
+        command.allow_extras();
+        command.footer("usage: pensora-cli " + usage);
+        return [&command, run] {
+            Arguments arguments(command.remaining());
+            return run(arguments);
+        };
+    };
+    registry()[name] = Command{name, usage, std::move(takesItsWords)};
+}
+
+CLI::Option* addOptional(CLI::App& command, const std::string& name, std::optional<std::string>& value,
+                         const std::string& help)
+{
+    return command.add_option_function<std::string>(
+        name, [&value](const std::string& given) { value = given; }, help);
+}
+
+CLI::Option* addYes(CLI::App& command, bool& yes)
+{
+    return command.add_flag("--yes", yes, "answer Yes to every question (without it they are asked on the terminal, "
+                                          "or refused when there is none)");
 }
 
 const std::map<std::string, Command>& CommandRegistration::all() { return registry(); }

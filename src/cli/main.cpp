@@ -2,6 +2,7 @@
 #include "cli/Command.h"
 #include "sql/SqlError.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
@@ -9,38 +10,60 @@ using namespace pensora;
 
 namespace {
 
-void printUsage(std::ostream& out)
+// Exit code of a command line that cannot be run, as Unix tools have it.
+constexpr int UsageExit = 2;
+
+int usageError(const std::string& command, const std::string& message)
 {
-    out << "usage: pensora-cli COMMAND [--home DIR] ...\n\ncommands:\n";
-    for (const auto& [name, command] : cli::CommandRegistration::all())
-        out << "  " << command.usage << "\n";
+    std::cerr << "pensora-cli" << (command.empty() ? "" : " " + command) << ": " << message << "\n"
+              << "Run pensora-cli " << (command.empty() ? "" : command + " ") << "--help for the options.\n";
+    return UsageExit;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    CLI::App app{"Pensora without its windows: the same operations for scripts, the demo and the benchmarks.",
+                 "pensora-cli"};
+    app.set_version_flag("--version", std::string("pensora-cli ") + PENSORA_VERSION);
+    app.require_subcommand(1);
+    std::string home;
+    std::map<const CLI::App*, std::function<int()>> runs;
+    for (const auto& [name, command] : cli::CommandRegistration::all()) {
+        CLI::App* subcommand = app.add_subcommand(name, command.summary);
+        subcommand->add_option("--home", home, "the program folder (else PENSORA_HOME, else the program's own)");
+        runs[subcommand] = command.setup(*subcommand);
+    }
+
     std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty() || words[0] == "--help" || words[0] == "help") {
-        printUsage(words.empty() ? std::cerr : std::cout);
-        return words.empty() ? 2 : 0;
+    if (words.empty()) {
+        std::cerr << app.help();
+        return UsageExit;
     }
-    const auto& commands = cli::CommandRegistration::all();
-    auto found = commands.find(words[0]);
-    if (found == commands.end()) {
-        std::cerr << "pensora-cli: unknown command '" << words[0] << "'\n";
-        printUsage(std::cerr);
-        return 2;
-    }
-    cli::Arguments arguments(std::vector<std::string>(words.begin() + 1, words.end()));
+    if (words.front() == "help")
+        words.front() = "--help";
+    if (words.front().rfind("-", 0) != 0 && cli::CommandRegistration::all().count(words.front()) == 0)
+        return usageError("", "unknown command '" + words.front() + "'");
+    std::string commandName;
     try {
-        if (auto home = arguments.option("home"))
-            app::ProgramFolder::set(*home);
-        return found->second.run(arguments);
+        std::reverse(words.begin(), words.end());
+        app.parse(words);
+    } catch (const CLI::ParseError& error) {
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+            return app.exit(error);  // --help, --version
+        auto chosen = app.get_subcommands();
+        return usageError(chosen.empty() ? std::string() : chosen.front()->get_name(), error.what());
+    }
+
+    const CLI::App* chosen = app.get_subcommands().front();
+    commandName = chosen->get_name();
+    try {
+        if (!home.empty())
+            app::ProgramFolder::set(home);
+        return runs.at(chosen)();
     } catch (const cli::UsageError& error) {
-        std::cerr << "pensora-cli " << words[0] << ": " << error.what() << "\nusage: pensora-cli "
-                  << found->second.usage << "\n";
-        return 2;
+        return usageError(commandName, error.what());
     } catch (const sql::SqlError& error) {
         std::cerr << error.message() << "\n";
         if (!error.statement().empty())
