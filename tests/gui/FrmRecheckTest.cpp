@@ -2,8 +2,8 @@
 // PENSORA_SCREENSHOT_DIR set the window is kept as a picture there.
 #include "gui/FrmRecheck.h"
 
-#include "FileDialogAnswer.h"
 #include "GuiTestApplication.h"
+#include "WindowTest.h"
 #include "app/Installation.h"
 #include "conversion/SspConversion.h"
 #include "demo/AccountListWorkbook.h"
@@ -25,16 +25,10 @@
 
 using namespace pensora;
 using Message = test::RecordingOperator::Message;
+using test::child;
+using test::keep;
 
 namespace {
-
-template <typename T>
-T* child(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
 
 struct ConversionWindow : test::WithGuiApplication, ::testing::Test {
     test::Installation installation;
@@ -63,14 +57,6 @@ struct ConversionWindow : test::WithGuiApplication, ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 };
-
-void keep(QWidget* window, const char* name)
-{
-    if (QByteArray folder = qgetenv("PENSORA_SCREENSHOT_DIR"); !folder.isEmpty()) {
-        QApplication::processEvents();
-        ASSERT_TRUE(window->grab().save(QString::fromUtf8(folder) + "/" + name, "PNG")) << name;
-    }
-}
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 #include "gui/Frmtest.h"
 #include "gui/GuiOperator.h"
 
-#include "FileDialogAnswer.h"
 #include "GuiTestApplication.h"
+#include "WindowTest.h"
 #include "../masterfile/GenerationFixture.h"
 #include "support/MemoryKeyring.h"
 
@@ -23,24 +23,11 @@
 
 using namespace pensora;
 using Message = test::RecordingOperator::Message;
+using test::child;
+using test::keep;
 using Kind = masterfile::GenerationOutcome::Kind;
 
 namespace {
-
-template <typename T>
-T* child(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-void keep(const QPixmap& picture, const char* name)
-{
-    if (QByteArray folder = qgetenv("PENSORA_SCREENSHOT_DIR"); !folder.isEmpty()) {
-        ASSERT_TRUE(picture.save(QString::fromUtf8(folder) + "/" + name, "PNG")) << name;
-    }
-}
 
 // The recorder, with the windows' own progress dialog: what the operator sees during a run,
 // kept as a picture when the accounts are being collected.

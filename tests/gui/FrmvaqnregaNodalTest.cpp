@@ -5,6 +5,7 @@
 #include "gui/Frmvaqnrega_nodal.h"
 
 #include "GuiTestApplication.h"
+#include "WindowTest.h"
 #include "app/Installation.h"
 #include "app/OfficeCodeList.h"
 #include "demo/NodalWorkbook.h"
@@ -24,35 +25,10 @@
 
 using namespace pensora;
 using Message = test::RecordingOperator::Message;
+using test::child;
+using test::keep;
 
 namespace {
-
-template <typename T>
-T* child(QWidget* window, const char* name)
-{
-    T* found = window->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-void answerFileDialog(const QString& file)
-{
-    QTimer::singleShot(10, [file] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr)
-            return answerFileDialog(file);
-        dialog->selectFile(file);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
-void keep(QWidget* window, const char* name)
-{
-    if (QByteArray folder = qgetenv("PENSORA_SCREENSHOT_DIR"); !folder.isEmpty()) {
-        QApplication::processEvents();
-        ASSERT_TRUE(window->grab().save(QString::fromUtf8(folder) + "/" + name, "PNG")) << name;
-    }
-}
 
 struct NodalWindows : test::WithGuiApplication, ::testing::Test {
     test::Installation installation;
@@ -110,7 +86,7 @@ TEST_F(NodalWindows, TheNodalFileIsWrittenFromABrowsedWorkbookThenOnlyBrowseAndE
     EXPECT_FALSE(filePath->isEnabled());
     EXPECT_TRUE(filePath->text().isEmpty());
 
-    answerFileDialog(QString::fromStdString(path));
+    test::answerFileDialog(QString::fromStdString(path));
     QTest::mouseClick(browse, Qt::LeftButton);
     EXPECT_EQ(filePath->text().toStdString(), path);
     EXPECT_FALSE(browse->isEnabled());
@@ -142,7 +118,7 @@ TEST_F(NodalWindows, OkWithoutAWorkbookAsksForOneAndARefusedSheetClosesTheWindow
 
     auto faulty = workbook(demo::NodalWorkbook::withFaultyRows(demo::NodalWorkbook::nodal(installation.bank, 1)),
                            "faulty.xlsx");
-    answerFileDialog(QString::fromStdString(faulty));
+    test::answerFileDialog(QString::fromStdString(faulty));
     QTest::mouseClick(browse, Qt::LeftButton);
     EXPECT_TRUE(ok->isEnabled());
     QTest::mouseClick(ok, Qt::LeftButton);
@@ -173,7 +149,7 @@ TEST_F(NodalWindows, TheFinacleImportShowsTheBankDetailsAndRecordsTheAccounts)
     EXPECT_FALSE(ifsc->isEnabled());
     EXPECT_FALSE(account->isEnabled());
 
-    answerFileDialog(QString::fromStdString(path));
+    test::answerFileDialog(QString::fromStdString(path));
     QTest::mouseClick(child<QPushButton>(&window, "CmdBrowse1"), Qt::LeftButton);
     keep(&window, "Frmvaqnrega1.png");
     QTest::mouseClick(child<QPushButton>(&window, "CmdUploadData1"), Qt::LeftButton);

@@ -3,11 +3,39 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace pensora::test {
+
+// A window's control by its name; a missing one fails the test and is named.
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// With PENSORA_SCREENSHOT_DIR set, the picture is kept there under the name.
+inline void keep(const QPixmap& picture, const char* name)
+{
+    if (QByteArray folder = qgetenv("PENSORA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        ASSERT_TRUE(picture.save(QString::fromUtf8(folder) + "/" + name, "PNG")) << name;
+    }
+}
+
+// The window as it stands once its pending events are handled, kept as keep(picture) keeps it.
+inline void keep(QWidget* window, const char* name)
+{
+    if (!qgetenv("PENSORA_SCREENSHOT_DIR").isEmpty()) {
+        QApplication::processEvents();
+        keep(window->grab(), name);
+    }
+}
 
 // Answers the workbook dialog of a window once it is up: the file typed into its name box (the
 // directory listing fills in its own time), or Cancel for an empty name.
