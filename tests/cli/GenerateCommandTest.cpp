@@ -1,6 +1,5 @@
 // pensora-cli generate, run as a script runs it on a demo folder.
-#include "support/CliRun.h"
-#include "support/TempDir.h"
+#include "DemoHomeCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +7,9 @@ using namespace pensora;
 
 namespace {
 
-class GenerateCommand : public ::testing::Test {
+class GenerateCommand : public test::DemoHomeCommands {
 protected:
-    test::TempDir dir;
-    std::filesystem::path home = dir.file("home");
-
-    test::CliRun run(std::vector<std::string> words)
-    {
-        words.insert(words.end(), {"--home", home.string()});
-        return test::runCli(dir, words, "PENSORA_SA_PASSWORD=demo");
-    }
-    std::string workbook() const { return (home / "SSP_Beneficiaries_MC.xlsx").string(); }
-
-    static bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    std::string workbook() const { return file("SSP_Beneficiaries_MC.xlsx"); }
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // pensora-cli nodal and finacle on the demo folder, run as a script runs them.
+#include "DemoHomeCommands.h"
 #include "demo/NodalWorkbook.h"
-#include "support/CliRun.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +8,7 @@ using namespace pensora;
 
 namespace {
 
-class NodalCommands : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    std::filesystem::path home = dir.file("home");
-
-    test::CliRun run(std::vector<std::string> words)
-    {
-        words.insert(words.end(), {"--home", home.string()});
-        return test::runCli(dir, words, "PENSORA_SA_PASSWORD=demo");
-    }
-    std::string file(const char* name) const { return (home / name).string(); }
-
-    static bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-};
+class NodalCommands : public test::DemoHomeCommands {};
 
 }  // namespace
 

@@ -1,30 +1,18 @@
 #pragma once
 
+#include "mapping/MappingFixture.h"
 #include "app/OfficeCodeList.h"
-#include "app/ProgramFolder.h"
 #include "demo/NodalWorkbook.h"
-#include "demo/OfficeCodeList.h"
-#include "demo/SavingsBankBuilder.h"
-#include "demo/Scenarios.h"
 #include "nodal/FinacleImport.h"
 #include "nodal/NodalFile.h"
-#include "sql/EmbeddedServer.h"
 #include "store/BankDetails.h"
-#include "store/SettingsStore.h"
-#include "store/TrackedConnection.h"
 #include "store/WorkingTables.h"
-#include "support/RecordingOperator.h"
-#include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace pensora::test {
 
-using Rows = std::vector<std::vector<std::string>>;
 using demo::SheetTable;
 using demo::SheetValue;
 
@@ -49,21 +37,15 @@ inline std::vector<SheetValue> cells(const std::vector<std::string>& texts)
     return row;
 }
 
-// A head-office installation on the embedded server as a nodal office has it: a demo bank with
-// nregavaq, the working tables after start-up, the register and the office-code list loaded,
-// the settings record with the bank details.
-class NodalFixture {
+// A head-office installation on the embedded server as a nodal office has it: the mapping
+// fixture's demo bank with nregavaq and its working tables, the register rebuilt, the office-code
+// list loaded, the settings record with the bank details.
+class NodalFixture : public MappingFixture {
 public:
-    explicit NodalFixture(demo::SavingsBank generated = demo::scenario::small()) : bank(std::move(generated))
+    explicit NodalFixture(demo::SavingsBank generated = demo::scenario::small()) : MappingFixture(std::move(generated))
     {
-        app::ProgramFolder::set(home.path());
-        server = std::make_unique<store::TrackedConnection>(sql::EmbeddedServer::open(home.file("embedded-server.db")));
-        demo::SavingsBankBuilder(*server).build(bank);
-        store::WorkingTables::createAtStartup(*server);
         store::WorkingTables::rebuildRegister(*server);
-        demo::OfficeCodeList::write(home.file(demo::OfficeCodeList::fileName), bank);
-        app::OfficeCodeList::load(*server, home.file(demo::OfficeCodeList::fileName));
-        settings = std::make_unique<store::SettingsStore>(home.file(store::SettingsStore::FileName));
+        app::OfficeCodeList::load(*server, listFile());
         settings->saveServerName("EMBEDDED");
         settings->migrateSettingsColumns();
         settings->createTempdatamWhenMissing();
@@ -89,17 +71,6 @@ public:
             .run(path.string());
     }
 
-    Rows rows(const std::string& query)
-    {
-        Rows out;
-        for (auto result = server->query(query); !result->atEnd(); result->next()) {
-            std::vector<std::string> row;
-            for (size_t column = 0; column < result->columns().size(); ++column)
-                row.push_back(result->value(column).toTrimmedText());
-            out.push_back(row);
-        }
-        return out;
-    }
     size_t count(const std::string& table) { return rows("select * from " + table).size(); }
 
     // The SOL identifier the nodal office serves an office under.
@@ -110,12 +81,6 @@ public:
                 return nodal.solId;
         return {};
     }
-
-    TempDir home;
-    demo::SavingsBank bank;
-    std::unique_ptr<store::TrackedConnection> server;
-    std::unique_ptr<store::SettingsStore> settings;
-    RecordingOperator person;
 };
 
 // The expected text of a report in tests/data/nodal, its lines ended by CR LF.
