@@ -17,14 +17,13 @@ void print(const store::BankDetails& details)
               << "Nodal Office Name : " << details.nodalOffice << "\n";
 }
 
-int runBankDetails(cli::Arguments& arguments)
+struct BankDetailsOptions {
+    std::optional<std::string> ifsc, account, solid, nodalOffice;
+};
+
+int runBankDetails(const BankDetailsOptions& options)
 {
-    auto ifsc = arguments.option("ifsc");
-    auto account = arguments.option("account");
-    auto solid = arguments.option("solid");
-    auto nodalOffice = arguments.option("nodal-office");
-    if (!arguments.positionals().empty())
-        throw cli::UsageError("unexpected " + arguments.positionals().front());
+    const auto& [ifsc, account, solid, nodalOffice] = options;
     bool anyGiven = ifsc || account || solid || nodalOffice;
     bool allGiven = ifsc && account && solid && nodalOffice;
     if (anyGiven && !allGiven)
@@ -54,6 +53,14 @@ int runBankDetails(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "bank-details", "bank-details [--ifsc CODE --account NUMBER --solid SOLID --nodal-office NAME]", runBankDetails};
+    "bank-details", "Show the HO's bank details and the nodal office, or keep new ones (all four together).",
+    [](CLI::App& command) {
+        auto options = std::make_shared<BankDetailsOptions>();
+        cli::addOptional(command, "--ifsc", options->ifsc, "IFSC code of the HO's bank (at most 50 characters)");
+        cli::addOptional(command, "--account", options->account, "HO bank account number (at most 50)");
+        cli::addOptional(command, "--solid", options->solid, "nodal office SOLID (at most 8)");
+        cli::addOptional(command, "--nodal-office", options->nodalOffice, "nodal office name (at most 50)");
+        return [options] { return runBankDetails(*options); };
+    }};
 
 }  // namespace

@@ -12,11 +12,8 @@ using namespace pensora;
 namespace {
 
 // Exit codes: 0 imported, 1 failed, 3 the operator kept the list that was there.
-int runImportCodes(cli::Arguments& arguments)
+int runImportCodes(bool yes)
 {
-    bool yes = arguments.flag("yes");
-    if (!arguments.positionals().empty())
-        throw cli::UsageError("import-codes takes no file: the list is NregFundaraCodes.csv of the program folder");
     cli::TerminalOperator person(yes);
     store::TrackedConnection server(app::openConfiguredServer());
     auto result = mapping::KivoImport(server, person).run();
@@ -36,7 +33,12 @@ int runImportCodes(cli::Arguments& arguments)
 
 const cli::CommandRegistration registration{
     "import-codes",
-    "import-codes [--yes]   rebuild the register and load NregFundaraCodes.csv (resets every mapping)",
-    runImportCodes};
+    "Rebuild the register of post offices and load NregFundaraCodes.csv of the program folder (resets every "
+    "mapping). Exit 0 imported, 1 failed, 3 the list was kept.",
+    [](CLI::App& command) {
+        auto yes = std::make_shared<bool>(false);
+        cli::addYes(command, *yes);
+        return [yes] { return runImportCodes(*yes); };
+    }};
 
 }  // namespace

@@ -12,37 +12,25 @@ using namespace pensora;
 
 namespace {
 
-masterfile::LayoutOption layoutOption(const std::string& kind)
-{
-    if (kind == "MC")
-        return masterfile::LayoutOption::MC;
-    if (kind == "Village")
-        return masterfile::LayoutOption::Village;
-    throw cli::UsageError("--kind is MC or Village");
-}
+struct LoadOptions {
+    std::string file;
+    masterfile::LayoutOption kind = masterfile::LayoutOption::MC;
+    bool emptyFirst = false;
+};
 
-int runLoadBeneficiaries(cli::Arguments& arguments)
+int runLoadBeneficiaries(const LoadOptions& options)
 {
-    auto kind = arguments.option("kind");
-    bool emptyFirst = arguments.flag("empty-first");
-    auto files = arguments.positionals();
-    if (!kind)
-        throw cli::UsageError("--kind MC or --kind Village is needed");
-    if (files.size() != 1)
-        throw cli::UsageError("give exactly one workbook file");
-    auto option = layoutOption(*kind);
-
     cli::TerminalOperator person(false);
     auto server = app::openConfiguredServer();
     auto lock = store::RunLock::take(*server, "the beneficiary workbook load", person);
     if (!lock)
         return 1;
-    if (emptyFirst)
+    if (options.emptyFirst)
         server->execute("truncate table post.dbo.state_temp");
     masterfile::BeneficiaryImport import(*server, person);
     masterfile::BeneficiaryImportResult result;
     try {
-        result = import.run(files[0], option);
+        result = import.run(options.file, options.kind);
     } catch (const workbook::WorkbookError& error) {
         person.alert(masterfile::BeneficiaryImport::sheetFailureMessage(error), "KX - Utility");
         return 1;
@@ -56,7 +44,18 @@ int runLoadBeneficiaries(cli::Arguments& arguments)
 
 const cli::CommandRegistration registration{
     "load-beneficiaries",
-    "load-beneficiaries FILE --kind MC|Village [--empty-first]   (the beneficiary workbook into State_temp)",
-    runLoadBeneficiaries};
+    "Load the state's beneficiary workbook into post.dbo.State_temp of the configured server, with the workbook "
+    "checks of the generation run.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<LoadOptions>();
+        command.add_option("FILE", options->file, "the workbook (.xls or .xlsx)")->required()->check(CLI::ExistingFile);
+        command.add_option("--kind", options->kind, "the workbook's layout")
+            ->required()
+            ->transform(CLI::CheckedTransformer(
+                std::map<std::string, masterfile::LayoutOption>{{"MC", masterfile::LayoutOption::MC},
+                                                                {"Village", masterfile::LayoutOption::Village}}));
+        command.add_flag("--empty-first", options->emptyFirst, "empty State_temp before loading");
+        return [options] { return runLoadBeneficiaries(*options); };
+    }};
 
 }  // namespace

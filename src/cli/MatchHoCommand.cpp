@@ -31,13 +31,15 @@ std::string chosenEntry(const std::vector<std::string>& entries, const std::opti
     throw std::runtime_error("No head office row of the list carries the code " + *code + ". The rows:" + offered);
 }
 
-int runMatchHo(cli::Arguments& arguments)
+struct MatchHoOptions {
+    std::optional<std::string> code;
+    bool yes = false;
+};
+
+int runMatchHo(const MatchHoOptions& options)
 {
-    bool yes = arguments.flag("yes");
-    auto code = arguments.option("code");
-    if (!arguments.positionals().empty())
-        throw cli::UsageError("match-ho takes only --code and --yes");
-    cli::TerminalOperator person(yes);
+    const auto& code = options.code;
+    cli::TerminalOperator person(options.yes);
     store::TrackedConnection server(app::openConfiguredServer());
     auto settings = app::openSettingsStore();
     mapping::HoMatching matching(server, person, *settings);
@@ -51,7 +53,13 @@ int runMatchHo(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "match-ho", "match-ho [--code CODE] [--yes]   confirm the head office's list row (resets every mapping)",
-    runMatchHo};
+    "match-ho", "Confirm the head office's row of the office-code list (resets every mapping).",
+    [](CLI::App& command) {
+        auto options = std::make_shared<MatchHoOptions>();
+        cli::addOptional(command, "--code", options->code,
+                         "the head office's Fundara Post code (else the row the window preselects, the last)");
+        cli::addYes(command, options->yes);
+        return [options] { return runMatchHo(*options); };
+    }};
 
 }  // namespace

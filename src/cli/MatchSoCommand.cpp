@@ -41,14 +41,17 @@ int confirmAll(mapping::SoMatching& matching, const std::string& hoName)
     return 0;
 }
 
-int runMatchSo(cli::Arguments& arguments)
+struct MatchSoOptions {
+    std::optional<std::string> code;
+    bool all = false;
+    bool yes = false;
+};
+
+int runMatchSo(const MatchSoOptions& options)
 {
-    bool yes = arguments.flag("yes");
-    bool all = arguments.flag("all");
-    auto code = arguments.option("code");
-    if (!arguments.positionals().empty() || all == code.has_value())
-        throw cli::UsageError("give either --code CODE or --all");
-    cli::TerminalOperator person(yes);
+    const bool all = options.all;
+    const auto& code = options.code;
+    cli::TerminalOperator person(options.yes);
     store::TrackedConnection server(app::openConfiguredServer());
     std::string hoName = mapping::SoMatching::hoName(*app::openSettingsStore());
     if (hoName.empty())
@@ -62,6 +65,15 @@ int runMatchSo(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "match-so", "match-so (--code CODE | --all) [--yes]   confirm sub offices' list rows, one by one", runMatchSo};
+    "match-so", "Confirm sub offices' rows of the office-code list against the register, one by one.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<MatchSoOptions>();
+        auto* which = command.add_option_group("which rows", "one row by its code, or every row the register knows");
+        cli::addOptional(*which, "--code", options->code, "the sub office's Fundara Post code");
+        which->add_flag("--all", options->all, "every open row whose code the register knows");
+        which->require_option(1);
+        cli::addYes(command, options->yes);
+        return [options] { return runMatchSo(*options); };
+    }};
 
 }  // namespace

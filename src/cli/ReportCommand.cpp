@@ -14,19 +14,16 @@ namespace {
 
 struct ReportOptions {
     std::optional<std::string> office;
-    std::optional<std::string> type;
+    std::string type;
     bool summary = false;
     std::optional<std::string> date;
-    std::optional<std::string> by;
+    std::string by;
+    bool show = false;
 };
 
 int accountTypeReport(const ReportOptions& options, cli::TerminalOperator& person)
 {
-    if (options.by)
-        throw cli::UsageError("--by belongs to the duplicates report");
-    if (!options.type)
-        throw cli::UsageError("--type is required");
-    auto type = reports::AccountType::fromCode(*options.type);
+    auto type = reports::AccountType::fromCode(options.type);
     if (!type)
         throw cli::UsageError("--type takes NS, H1 or H2");
     std::optional<sql::DateTime> date;
@@ -63,11 +60,7 @@ reports::DuplicateSearch searchOf(const std::string& by)
 
 int duplicatesReport(const ReportOptions& options, cli::TerminalOperator& person)
 {
-    if (options.office || options.type || options.summary || options.date)
-        throw cli::UsageError("the duplicates report takes only --by and --show");
-    if (!options.by)
-        throw cli::UsageError("--by is required");
-    reports::DuplicateSearch search = searchOf(*options.by);
+    reports::DuplicateSearch search = searchOf(options.by);
 
     auto server = app::openConfiguredServer();
     reports::DuplicatesReport report(*server, person);
@@ -80,33 +73,47 @@ int duplicatesReport(const ReportOptions& options, cli::TerminalOperator& person
     return 0;
 }
 
-int runReport(cli::Arguments& arguments)
+int runReport(const CLI::App& command, const ReportOptions& options)
 {
     cli::TerminalOperator person(false);
-    person.setShowReports(arguments.flag("show"));
-    ReportOptions options;
-    options.office = arguments.option("office");
-    options.type = arguments.option("type");
-    options.summary = arguments.flag("summary");
-    options.date = arguments.option("date");
-    options.by = arguments.option("by");
-    auto words = arguments.positionals();
-    if (words.size() != 1)
-        throw cli::UsageError("name one report: account-type or duplicates");
-    if (words.front() == "account-type")
+    person.setShowReports(options.show);
+    if (command.got_subcommand("account-type"))
         return accountTypeReport(options, person);
-    if (words.front() == "duplicates")
+    if (command.got_subcommand("duplicates"))
         return duplicatesReport(options, person);
-    if (words.front() == "mapping")
-        return cli::runMappingReport(person);
-    throw cli::UsageError("unknown report " + words.front());
+    return cli::runMappingReport(person);
+}
+
+// One report a subcommand; each takes the report command's --home and --show as well.
+CLI::App* addReport(CLI::App& command, const std::string& name, const std::string& summary)
+{
+    CLI::App* report = command.add_subcommand(name, summary);
+    report->fallthrough();
+    return report;
 }
 
 const cli::CommandRegistration registration{
-    "report",
-    "report account-type [--office NAME] --type NS|H1|H2 [--summary] [--date YYYY-MM-DD] [--show]\n"
-    "  report duplicates --by account|jobcard|name [--show]\n"
-    "  report mapping [--show]",
-    runReport};
+    "report", "Write a report of the windows and show where it is, or with --show its text.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<ReportOptions>();
+        command.require_subcommand(1);
+        command.add_flag("--show", options->show, "print the report's text instead of its path");
+
+        CLI::App* accountType = addReport(command, "account-type", "the account-type-wise report");
+        cli::addOptional(*accountType, "--office", options->office, "the office (else the own office)");
+        accountType->add_option("--type", options->type, "the account type")
+            ->required()
+            ->check(CLI::IsMember({"NS", "H1", "H2"}));
+        accountType->add_flag("--summary", options->summary, "the count per office instead of the accounts");
+        cli::addOptional(*accountType, "--date", options->date, "the date the report is as on (YYYY-MM-DD)");
+
+        CLI::App* duplicates = addReport(command, "duplicates", "the duplicate accounts, jobcards or holder names");
+        duplicates->add_option("--by", options->by, "what is duplicated")
+            ->required()
+            ->check(CLI::IsMember({"account", "jobcard", "name"}));
+
+        addReport(command, "mapping", "the Fundara-KIVO mapping status report");
+        return [&command, options] { return runReport(command, *options); };
+    }};
 
 }  // namespace

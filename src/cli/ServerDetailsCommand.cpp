@@ -14,17 +14,20 @@ using namespace pensora;
 
 namespace {
 
-int runServerDetails(cli::Arguments& arguments)
+struct ServerDetailsOptions {
+    std::string server;
+    bool save = false;
+    bool yes = false;
+};
+
+int runServerDetails(const ServerDetailsOptions& options)
 {
-    auto server = arguments.option("server");
-    bool save = arguments.flag("save");
-    bool yes = arguments.flag("yes");
-    arguments.positionals();
-    if (!server)
-        throw cli::UsageError("--server NAME is required");
     // The window's server box upper-cases what is typed; the command keeps the same names.
+    auto server = std::make_optional(options.server);
     for (char& c : *server)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool save = options.save;
+    const bool yes = options.yes;
     std::string password = cli::saPassword(*server);
 
     app::EnvironmentKeyring keyring;
@@ -40,7 +43,16 @@ int runServerDetails(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "server-details", "server-details --server NAME [--save] [--yes]   test (and keep) the server name and sa password",
-    runServerDetails};
+    "server-details",
+    "Test the savings-bank server's name and sa password (Connect), and with --save keep them (Save). The password "
+    "comes from PENSORA_SA_PASSWORD, else it is asked on the terminal.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<ServerDetailsOptions>();
+        command.add_option("--server", options->server, "the server name (EMBEDDED for the embedded server)")
+            ->required();
+        command.add_flag("--save", options->save, "keep the entries and prepare the server, as Save does");
+        cli::addYes(command, options->yes);
+        return [options] { return runServerDetails(*options); };
+    }};
 
 }  // namespace

@@ -25,22 +25,25 @@ void printLine(const std::vector<std::string>& fields, bool csv)
     std::cout << line << (csv ? "\r\n" : "\n");
 }
 
-int runSheet(cli::Arguments& arguments)
+struct SheetOptions {
+    std::string file;
+    std::string sheet = "Sheet1";
+    bool csv = false;
+    bool types = false;
+    bool list = false;
+};
+
+int runSheet(const SheetOptions& options)
 {
-    std::string sheetName = arguments.option("sheet").value_or("Sheet1");
-    bool csv = arguments.flag("csv");
-    bool types = arguments.flag("types");
-    bool list = arguments.flag("list");
-    auto files = arguments.positionals();
-    if (files.size() != 1)
-        throw cli::UsageError("give exactly one workbook file");
+    const bool csv = options.csv;
+    const bool types = options.types;
     workbook::WorkbookReader reader;
-    if (list) {
-        for (const auto& name : reader.sheetNames(files[0]))
+    if (options.list) {
+        for (const auto& name : reader.sheetNames(options.file))
             std::cout << name << "\n";
         return 0;
     }
-    auto sheet = reader.readSheet(files[0], sheetName);
+    auto sheet = reader.readSheet(options.file, options.sheet);
     std::vector<std::string> fields;
     for (const auto& heading : sheet.headings)
         fields.push_back(csv ? cli::csvField(heading) : heading);
@@ -55,6 +58,15 @@ int runSheet(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "sheet", "sheet FILE [--sheet NAME] [--csv] [--types] [--list]   (a workbook's sheet, one row a line)", runSheet};
+    "sheet", "Show a workbook's sheet (.xls or .xlsx) as the program reads it, one row a line.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<SheetOptions>();
+        command.add_option("FILE", options->file, "the workbook")->required()->check(CLI::ExistingFile);
+        command.add_option("--sheet", options->sheet, "the sheet's name")->capture_default_str();
+        command.add_flag("--csv", options->csv, "comma-separated values with CR LF line ends");
+        command.add_flag("--types", options->types, "each cell with its type, as type:value");
+        command.add_flag("--list", options->list, "only the names of the sheets");
+        return [options] { return runSheet(*options); };
+    }};
 
 }  // namespace

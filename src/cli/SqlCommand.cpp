@@ -104,17 +104,19 @@ void printCsv(sql::ResultSet& rows)
     }
 }
 
-int runSql(cli::Arguments& arguments)
-{
-    auto server = arguments.option("server");
-    bool configured = arguments.flag("configured");
-    bool csv = arguments.flag("csv");
-    auto statements = arguments.positionals();
-    if (statements.empty())
-        throw cli::UsageError("give at least one statement");
-    if (server && configured)
-        throw cli::UsageError("--server and --configured cannot go together");
+struct SqlOptions {
+    std::optional<std::string> server;
+    bool configured = false;
+    bool csv = false;
+    std::vector<std::string> statements;
+};
 
+int runSql(const SqlOptions& options)
+{
+    const auto& server = options.server;
+    const bool configured = options.configured;
+    const bool csv = options.csv;
+    const auto& statements = options.statements;
     auto connection = configured ? app::openConfiguredServer() : openNamedServer(server.value_or(app::EmbeddedServerName));
     for (const auto& statement : statements) {
         if (returnsRows(statement)) {
@@ -132,6 +134,16 @@ int runSql(cli::Arguments& arguments)
     return 0;
 }
 
-const cli::CommandRegistration registration{"sql", "sql [--home DIR] [--server NAME | --configured] [--csv] STATEMENT...", runSql};
+const cli::CommandRegistration registration{
+    "sql", "Run statements on a savings-bank server, one after the other, and print what they return.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<SqlOptions>();
+        auto* server = cli::addOptional(command, "--server", options->server,
+                                        "the server's name (default EMBEDDED, the program folder's embedded server)");
+        command.add_flag("--configured", options->configured, "the server of the settings store")->excludes(server);
+        command.add_flag("--csv", options->csv, "rows as comma-separated values with CR LF line ends");
+        command.add_option("STATEMENT", options->statements, "the statements, each one word")->required();
+        return [options] { return runSql(*options); };
+    }};
 
 }  // namespace

@@ -18,10 +18,8 @@ constexpr int Failed = 1;
 constexpr int HandedOver = 3;
 constexpr int Ended = 4;
 
-int runStartup(cli::Arguments& arguments)
+int runStartup(bool yes)
 {
-    bool yes = arguments.flag("yes");
-    arguments.positionals();
     app::EnvironmentKeyring keyring;
     app::Session session(keyring);
     cli::TerminalOperator person(yes);
@@ -58,7 +56,11 @@ int runStartup(cli::Arguments& arguments)
 
 const cli::CommandRegistration registration{
     "startup",
-    "startup [--yes]   run the start-up sequence (exit 0 done, 1 failed, 3 server details needed, 4 ended)",
-    runStartup};
+    "Run the start-up sequence of the main window. Exit 0 done, 1 failed, 3 server details needed, 4 ended.",
+    [](CLI::App& command) {
+        auto yes = std::make_shared<bool>(false);
+        cli::addYes(command, *yes);
+        return [yes] { return runStartup(*yes); };
+    }};
 
 }  // namespace

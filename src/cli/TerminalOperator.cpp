@@ -8,29 +8,21 @@
 
 namespace pensora::cli {
 
-void TerminalOperator::endProgressLine()
-{
-    if (progressLineOpen_) {
-        std::cerr << "\n";
-        progressLineOpen_ = false;
-    }
-}
-
 void TerminalOperator::inform(const std::string& text, const std::string& title)
 {
-    endProgressLine();
+    progress_.end();
     std::cout << "[" << title << "] " << text << std::endl;
 }
 
 void TerminalOperator::alert(const std::string& text, const std::string& title)
 {
-    endProgressLine();
+    progress_.end();
     std::cerr << "[" << title << "] " << text << std::endl;
 }
 
 bool TerminalOperator::confirm(const std::string& text, const std::string& title)
 {
-    endProgressLine();
+    progress_.end();
     std::cout << "[" << title << "] " << text << std::endl;
     if (assumeYes_) {
         std::cout << "Yes (--yes)" << std::endl;
@@ -52,7 +44,7 @@ bool TerminalOperator::confirm(const std::string& text, const std::string& title
 
 void TerminalOperator::showReport(const std::filesystem::path& report)
 {
-    endProgressLine();
+    progress_.end();
     if (!showReports_) {
         std::cout << report.string() << std::endl;
         return;
@@ -65,13 +57,7 @@ void TerminalOperator::showReport(const std::filesystem::path& report)
 
 void TerminalOperator::progress(const std::string& step, long long done, long long total)
 {
-    if (!isatty(STDERR_FILENO))
-        return;
-    std::cerr << "\r" << step << ": " << done;
-    if (total > 0)
-        std::cerr << " of " << total;
-    std::cerr << "   " << std::flush;
-    progressLineOpen_ = true;
+    progress_.show(step, done, total);
 }
 
 }  // namespace pensora::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Operator.h"
+#include "cli/ProgressLine.h"
 
 namespace pensora::cli {
 
@@ -22,8 +23,7 @@ public:
 private:
     bool assumeYes_;
     bool showReports_ = false;
-    bool progressLineOpen_ = false;
-    void endProgressLine();
+    ProgressLine progress_;
 };
 
 }  // namespace pensora::cli
