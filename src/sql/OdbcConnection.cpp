@@ -184,18 +184,16 @@ ValueType valueTypeOf(SQLSMALLINT sqlType, SQLSMALLINT scale, SQLULEN precision)
 
 }  // namespace
 
-std::string braceQuoted(std::string_view value)
+std::string braceQuoted(std::string_view value, std::string_view what)
 {
-    if (value.find_first_of(";{}") == std::string_view::npos)
+    if (value.find('}') != std::string_view::npos)
+        throw SqlError(std::string(what) +
+                       " holds '}', which the SQL Server driver cannot take in a login without changing it; "
+                       "change it on the server to one without '}'.");
+    bool blankAtEnd = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+    if (value.find_first_of(";{=") == std::string_view::npos && !blankAtEnd)
         return std::string(value);
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}')
-            out += '}';
-    }
-    out += '}';
-    return out;
+    return "{" + std::string(value) + "}";
 }
 
 // One statement handle, freed when it goes out of scope.
@@ -222,6 +220,15 @@ public:
         check(rc, text);
         return true;
     }
+
+    // Prepares the text for runs with bound parameters (OdbcConnection::PreparedRun).
+    void prepare(std::string_view text)
+    {
+        std::string narrow(text);
+        check(SQLPrepare(handle_, reinterpret_cast<SQLCHAR*>(narrow.data()), static_cast<SQLINTEGER>(narrow.size())),
+              text);
+    }
+    SQLHSTMT get() const { return handle_; }
 
     long long rowCount() const
     {
@@ -478,4 +485,3 @@ void OdbcConnection::endTransaction(bool commit)
         throw SqlError(failure);
 }
 
-}  // namespace pensora::sql

@@ -7,9 +7,12 @@
 
 namespace pensora::sql {
 
-// A value placed into an ODBC connection string: enclosed in braces (with '}' doubled) when it
-// holds ';', '{' or '}', so that a password or server name cannot end its field or add a key.
-std::string braceQuoted(std::string_view value);
+// A value placed into an ODBC connection string so that the driver reads it whole and unchanged:
+// enclosed in braces when it holds ';', '{', '=' or blanks at its ends, so that a password or
+// server name cannot end its field or add a key. FreeTDS ends a braced value at its first '}' and
+// does not undo the doubled '}}' of the ODBC rules: a value holding '}' cannot reach it safely and
+// is refused with a SqlError saying so (`what` names the value: "The password").
+std::string braceQuoted(std::string_view value, std::string_view what = "A login value");
 
 // A connection to a server through unixODBC, opened from a connection string without prompting:
 // the production path to the savings-bank SQL Server ("driver={SQL Server}", FreeTDS here).

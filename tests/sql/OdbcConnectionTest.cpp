@@ -2,11 +2,14 @@
 // temporary database file.
 #include "sql/OdbcConnection.h"
 #include "sql/SqlError.h"
+#include "store/ConnectionString.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace pensora;
 using sql::DateTime;
@@ -48,14 +51,50 @@ TEST(BraceQuoted, QuotesOnlyValuesThatWouldBreakTheString)
     };
     for (const auto& [value, expected] : std::vector<Case>{
              {"SERVER01", "SERVER01"},
-             {"pa ss=word", "pa ss=word"},
+             {"pa ss", "pa ss"},
              {"", ""},
              {"a;b", "{a;b}"},
-             {"x}y", "{x}}y}"},
+             {"pa=ss", "{pa=ss}"},
+             {" pass ", "{ pass }"},
              {"{", "{{}"},
-             {"p;w}d{", "{p;w}}d{}"},
+             {"p;w{d", "{p;w{d}"},
          })
         EXPECT_EQ(sql::braceQuoted(value), expected) << value;
+    for (const char* value : {"x}y", "}", "k};uid=x;server=127.0.0.1,14340;pwd={z"}) {
+        try {
+            sql::braceQuoted(value, "The password");
+            ADD_FAILURE() << value;
+        } catch (const SqlError& error) {
+            EXPECT_EQ(error.message(), "The password holds '}', which the SQL Server driver cannot take in a login "
+                                       "without changing it; change it on the server to one without '}'.");
+        }
+    }
+}
+
+// What FreeTDS really sends: a TDS listener on a loopback port records the login and refuses it.
+TEST(FreeTdsLogin, ThePasswordAndServerReachTheDriverUnchangedAndAddNoAttribute)
+{
+    test::TempDir dir;
+    const std::string seen = dir.file("login.txt").string();
+    for (const std::string password : {"plain", "k;uid=x;server=127.0.0.1,1;pwd={z", "a=b{c; d"}) {
+        SCOPED_TRACE(password);
+        std::string command = "python3 " + std::string(PENSORA_TEST_DATA) + "/tds-login-listener.py " + seen;
+        FILE* listener = popen(command.c_str(), "r");
+        ASSERT_NE(listener, nullptr);
+        char port[16] = {};
+        ASSERT_NE(fgets(port, sizeof port, listener), nullptr);
+        std::string server = "127.0.0.1," + std::string(port, std::strlen(port) - 1);
+        EXPECT_THROW(OdbcConnection connection(store::connectionString(server, password)), SqlError);
+        pclose(listener);
+        EXPECT_EQ(test::readFile(seen), "sa\n" + password + "\n127.0.0.1\n");
+    }
+    // The driver would end the password at its '}' and read the rest as attributes of its own.
+    try {
+        OdbcConnection connection(store::connectionString("127.0.0.1,1", "k};uid=x;server=127.0.0.1,14340;pwd={z"));
+        ADD_FAILURE() << "connected";
+    } catch (const SqlError& error) {
+        EXPECT_TRUE(error.message().starts_with("The password holds '}'")) << error.message();
+    }
 }
 
 TEST_F(OdbcConnectionTest, EveryValueTypeMakesTheRoundTrip)
@@ -161,7 +200,7 @@ TEST_F(OdbcConnectionTest, TransactionsCommitOrRollBack)
 
 TEST_F(OdbcConnectionTest, AConnectionThatCannotOpenNeverShowsThePassword)
 {
-    const std::string password = "Se;cr3t}Pw";
+    const std::string password = "Se;cr3t{Pw";
     for (const std::string& connectionString : {
              "uid=sa;pwd=" + sql::braceQuoted(password) + ";server=NOWHERE;driver={No Such Driver};database=master;",
              sqliteConnectionString(dir.file("missing-folder/server.db"), "pwd=" + sql::braceQuoted(password) + ";"),
