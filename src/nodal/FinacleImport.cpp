@@ -107,11 +107,7 @@ std::optional<RunResult> FinacleImport::check(std::vector<SheetRow>& rows)
         return refused;
     if (auto refused = refuseUnknownOffices())
         return refused;
-    if (auto refused = steps_.refuseRepeatedAccounts())
-        return refused;
-    if (auto stopped = steps_.stopWithoutRows(rows))
-        return stopped;
-    return steps_.refuseMigratedAccounts(rows);
+    return steps_.refuseRepeatedOrMigrated(rows);
 }
 
 long long FinacleImport::record(const std::vector<SheetRow>& rows)

@@ -66,11 +66,7 @@ std::optional<RunResult> NodalFile::check(std::vector<SheetRow>& rows)
     rows = tables.rows();
     if (auto refused = steps_.refuseInvalidRows(rows, invalid, false))
         return refused;
-    if (auto refused = steps_.refuseRepeatedAccounts())
-        return refused;
-    if (auto stopped = steps_.stopWithoutRows(rows))
-        return stopped;
-    return steps_.refuseMigratedAccounts(rows);
+    return steps_.refuseRepeatedOrMigrated(rows);
 }
 
 RunResult NodalFile::run(const std::string& workbookPath)

@@ -164,6 +164,15 @@ std::optional<RunResult> NodalRun::refuseInvalidRows(const std::vector<SheetRow>
     return refuse(reports_.invalidRows(found, finacle), InvalidRows);
 }
 
+std::optional<RunResult> NodalRun::refuseRepeatedOrMigrated(const std::vector<SheetRow>& rows)
+{
+    if (auto refused = refuseRepeatedAccounts())
+        return refused;
+    if (auto stopped = stopWithoutRows(rows))
+        return stopped;
+    return refuseMigratedAccounts(rows);
+}
+
 std::optional<RunResult> NodalRun::refuseRepeatedAccounts()
 {
     auto repeats = tables_.repeatedAccounts();

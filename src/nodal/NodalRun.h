@@ -92,10 +92,9 @@ public:
     RunResult refuse(const std::filesystem::path& report, const std::string& message);
     std::optional<RunResult> refuseInvalidRows(const std::vector<SheetRow>& rows,
                                                const std::function<bool(const SheetRow&)>& invalid, bool finacle);
-    std::optional<RunResult> refuseRepeatedAccounts();
-    std::optional<RunResult> refuseMigratedAccounts(const std::vector<SheetRow>& rows);
-    // A sheet without rows ends the run with its message.
-    std::optional<RunResult> stopWithoutRows(const std::vector<SheetRow>& rows);
+    // The checks both runs end with: an account repeated in the sheet, then a sheet without rows
+    // (its message ends the run), then an account already in finaclemaster.
+    std::optional<RunResult> refuseRepeatedOrMigrated(const std::vector<SheetRow>& rows);
 
     // Runs a statement, keeping it as the statement in progress.
     void execute(const std::string& statement);
@@ -116,6 +115,9 @@ private:
     std::string rowStatement_;  // the last row statement of the posting
 
     RunResult runLocked(const std::string& workbookPath, const RunPlan& plan);
+    std::optional<RunResult> refuseRepeatedAccounts();
+    std::optional<RunResult> refuseMigratedAccounts(const std::vector<SheetRow>& rows);
+    std::optional<RunResult> stopWithoutRows(const std::vector<SheetRow>& rows);
     // The path, the sheet "Sheet1" and its headings, then the columns the run uses. The sheet, or
     // nothing when the operator has been told why not.
     std::optional<workbook::Sheet> openSheet(const std::string& path, const std::vector<Column>& used);
