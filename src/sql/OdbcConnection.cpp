@@ -485,3 +485,5 @@ void OdbcConnection::endTransaction(bool commit)
         throw SqlError(failure);
 }
 
+
+}  // namespace pensora::sql
