@@ -1,11 +1,9 @@
 #include "demo/BeneficiaryWorkbook.h"
 #include "demo/Scenarios.h"
 #include "masterfile/BeneficiaryImport.h"
-#include "sql/EmbeddedServer.h"
+#include "masterfile/PostDatabaseTest.h"
 #include "sql/SqlError.h"
 #include "store/WorkingTables.h"
-#include "support/RecordingOperator.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +23,9 @@ const char* const optionMismatch = "excel file data and option you selected is n
 
 workbook::Cell text(const char* value) { return workbook::Cell::text(value); }
 
-class BeneficiaryImportTest : public ::testing::Test {
+class BeneficiaryImportTest : public test::PostDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        server = sql::EmbeddedServer::open(dir.file("server.db"));
-        server->execute("CREATE DATABASE post");
-        server->execute(store::WorkingTables::createStateTempAtStartup());
-    }
+    BeneficiaryImportTest() : PostDatabaseTest(store::WorkingTables::createStateTempAtStartup()) {}
 
     BeneficiaryImportResult import(const std::filesystem::path& file, LayoutOption option)
     {
@@ -63,10 +56,6 @@ protected:
         sheet.rows = std::move(rows);
         return sheet;
     }
-
-    test::TempDir dir;
-    std::unique_ptr<sql::EmbeddedServer> server;
-    test::RecordingOperator person;
 };
 
 }  // namespace

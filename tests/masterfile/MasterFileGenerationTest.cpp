@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
 #include <functional>
 #include <set>
 
@@ -21,15 +19,7 @@ namespace {
 
 const std::filesystem::path workbooks = std::filesystem::path(PENSORA_TEST_DATA) / "workbook";
 
-std::string today()
-{
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%d/%m/%Y", &local);
-    return buffer;
-}
+std::string today() { return test::today("%d/%m/%Y"); }
 
 // Every record of the part files, each element's text by name.
 std::vector<std::map<std::string, std::string>> records(const std::vector<std::filesystem::path>& parts)

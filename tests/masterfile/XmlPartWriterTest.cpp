@@ -1,15 +1,10 @@
 #include "masterfile/XmlPartWriter.h"
-#include "sql/EmbeddedServer.h"
 #include "sql/SqlText.h"
 #include "masterfile/PartFiles.h"
+#include "masterfile/PostDatabaseTest.h"
 #include "store/WorkingTables.h"
-#include "support/RecordingOperator.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <ctime>
 
 using namespace pensora;
 using masterfile::PartFileNames;
@@ -17,15 +12,7 @@ using masterfile::XmlPartWriter;
 
 namespace {
 
-std::string today()
-{
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%d%m%Y", &local);
-    return buffer;
-}
+std::string today() { return test::today("%d%m%Y"); }
 
 struct Record {
     std::string benId = "100001";
@@ -34,14 +21,9 @@ struct Record {
     std::string vaq = "'V1001'";  // a literal, so a test can write NULL
 };
 
-class XmlPartWriterTest : public ::testing::Test {
+class XmlPartWriterTest : public test::PostDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        server = sql::EmbeddedServer::open(dir.file("server.db"));
-        server->execute("CREATE DATABASE post");
-        server->execute(store::WorkingTables::createStateMasterAtStartup());
-    }
+    XmlPartWriterTest() : PostDatabaseTest(store::WorkingTables::createStateMasterAtStartup()) {}
 
     void insert(const Record& r, int copies = 1)
     {
@@ -73,10 +55,6 @@ protected:
         std::sort(files.begin(), files.end());
         return files;
     }
-
-    test::TempDir dir;
-    std::unique_ptr<sql::EmbeddedServer> server;
-    test::RecordingOperator person;
 };
 
 }  // namespace
