@@ -36,16 +36,16 @@ void checkOffice(conversion::SspConversion& conversion, const std::string& offic
                              (names.empty() ? std::string(" none") : names));
 }
 
-int runConvert(cli::Arguments& arguments)
+struct ConvertOptions {
+    std::optional<std::string> office, type;
+    bool yes = false;
+    std::vector<std::string> files;
+};
+
+int runConvert(const ConvertOptions& options)
 {
-    auto office = arguments.option("office");
-    auto type = sspType(arguments.option("type"));
-    bool yes = arguments.flag("yes");
-    auto files = arguments.positionals();
-    if (!office)
-        throw cli::UsageError("--office NAME is needed");
-    if (files.size() != 1)
-        throw cli::UsageError("give exactly one workbook file");
+    const auto& [office, typeCode, yes, files] = options;
+    auto type = sspType(typeCode);
 
     cli::TerminalOperator person(yes);
     store::TrackedConnection server(app::openConfiguredServer());
@@ -75,7 +75,14 @@ int runConvert(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "convert", "convert --office NAME --type H1|H2 FILE [--yes]   (listed NS accounts to SSP Window or Door Step)",
-    runConvert};
+    "convert", "Convert the NS accounts a workbook lists, of one office, to SSP Window (H1) or Door Step (H2).",
+    [](CLI::App& command) {
+        auto options = std::make_shared<ConvertOptions>();
+        cli::addOptional(command, "--office", options->office, "the office whose accounts are converted")->required();
+        cli::addOptional(command, "--type", options->type, "the SSP type: H1 (Window) or H2 (Door Step)")->required();
+        cli::addYes(command, options->yes);
+        command.add_option("FILE", options->files, "the workbook listing the accounts")->required()->expected(1);
+        return [options] { return runConvert(*options); };
+    }};
 
 }  // namespace

@@ -11,12 +11,9 @@ using namespace pensora;
 
 namespace {
 
-int runFinacle(cli::Arguments& arguments)
+int runFinacle(const std::string& workbook, bool yes)
 {
-    bool yes = arguments.flag("yes");
-    auto files = arguments.positionals();
-    if (files.size() != 1)
-        throw cli::UsageError("give exactly one workbook file");
+    const std::vector<std::string> files{workbook};
 
     cli::TerminalOperator person(yes);
     person.setShowReports(true);
@@ -34,7 +31,12 @@ int runFinacle(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "finacle", "finacle FILE [--yes]   (the nodal office's Finacle workbook: XML file, then recorded in finaclemaster)",
-    runFinacle};
+    "finacle", "Import the nodal office's Finacle workbook: its XML file, then the accounts recorded in finaclemaster.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<std::pair<std::string, bool>>();
+        command.add_option("FILE", options->first, "the Finacle workbook")->required();
+        cli::addYes(command, options->second);
+        return [options] { return runFinacle(options->first, options->second); };
+    }};
 
 }  // namespace

@@ -58,17 +58,15 @@ int report(const masterfile::GenerationOutcome& outcome)
     return 1;
 }
 
-int runGenerate(cli::Arguments& arguments)
+struct GenerateOptions {
+    std::optional<std::string> workbook, kind, ifsc, account;
+    bool yes = false;
+};
+
+int runGenerate(const GenerateOptions& options)
 {
-    bool yes = arguments.flag("yes");
-    auto workbook = arguments.option("workbook");
-    auto option = layout(arguments.option("kind"));
-    auto ifsc = arguments.option("ifsc");
-    auto account = arguments.option("account");
-    if (!workbook)
-        throw cli::UsageError("generate needs --workbook FILE");
-    if (!arguments.positionals().empty())
-        throw cli::UsageError("unexpected " + arguments.positionals().front());
+    const auto& [workbook, kind, ifsc, account, yes] = options;
+    auto option = layout(kind);
 
     cli::TerminalOperator person(yes);
     auto settings = app::openSettingsStore();
@@ -89,8 +87,16 @@ int runGenerate(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "generate",
-    "generate --workbook FILE --kind MC|Village [--ifsc CODE] [--account NO] [--yes]   the SSP master file",
-    runGenerate};
+    "generate", "Generate the SSP master file for the state government from its beneficiary workbook.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<GenerateOptions>();
+        cli::addOptional(command, "--workbook", options->workbook, "the beneficiary workbook (.xls or .xlsx)")
+            ->required();
+        cli::addOptional(command, "--kind", options->kind, "the workbook's layout: MC or Village")->required();
+        cli::addOptional(command, "--ifsc", options->ifsc, "IFSC code of the HO's bank (else the bank details')");
+        cli::addOptional(command, "--account", options->account, "HO bank account number (else the bank details')");
+        cli::addYes(command, options->yes);
+        return [options] { return runGenerate(*options); };
+    }};
 
 }  // namespace

@@ -11,12 +11,9 @@ using namespace pensora;
 
 namespace {
 
-int runNodal(cli::Arguments& arguments)
+int runNodal(const std::string& workbook, bool yes)
 {
-    bool yes = arguments.flag("yes");
-    auto files = arguments.positionals();
-    if (files.size() != 1)
-        throw cli::UsageError("give exactly one workbook file");
+    const std::vector<std::string> files{workbook};
 
     cli::TerminalOperator person(yes);
     person.setShowReports(true);
@@ -27,7 +24,12 @@ int runNodal(cli::Arguments& arguments)
 }
 
 const cli::CommandRegistration registration{
-    "nodal", "nodal FILE [--yes]   (the state government's XML file of the nodal office from its workbook)",
-    runNodal};
+    "nodal", "Write the state government's XML file of the nodal office from its workbook.",
+    [](CLI::App& command) {
+        auto options = std::make_shared<std::pair<std::string, bool>>();
+        command.add_option("FILE", options->first, "the nodal office's workbook")->required();
+        cli::addYes(command, options->second);
+        return [options] { return runNodal(options->first, options->second); };
+    }};
 
 }  // namespace
