@@ -9,20 +9,11 @@ namespace pensora::test {
 inline CliRun runCliOnTerminal(const TempDir& dir, const std::vector<std::string>& words, const std::string& typed,
                                const std::string& environment = {})
 {
-    auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/pensora-cli";
-    std::string inner = shellQuoted(program.string());
-    for (const auto& word : words)
-        inner += " " + shellQuoted(word);
     writeFile(dir.file("typed.txt"), typed);
-    std::string command = environment + " script -qec " + shellQuoted(inner) + " /dev/null <" +
-                          shellQuoted(dir.file("typed.txt").string()) + " >" + shellQuoted(dir.file("out.txt").string()) +
-                          " 2>" + shellQuoted(dir.file("err.txt").string());
-    int status = std::system(command.c_str());
-    CliRun result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(dir.file("out.txt"));
-    result.err = readFile(dir.file("err.txt"));
-    return result;
+    return runShellCommand(dir, environment + " script -qec " + shellQuoted(cliCommandLine(words)) + " /dev/null <" +
+                                    shellQuoted(dir.file("typed.txt").string()) + " >" +
+                                    shellQuoted(dir.file("out.txt").string()) + " 2>" +
+                                    shellQuoted(dir.file("err.txt").string()));
 }
 
 }  // namespace pensora::test
