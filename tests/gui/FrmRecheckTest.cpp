@@ -2,13 +2,10 @@
 // PENSORA_SCREENSHOT_DIR set the window is kept as a picture there.
 #include "gui/FrmRecheck.h"
 
-#include "GuiTestApplication.h"
-#include "WindowTest.h"
-#include "app/Installation.h"
+#include "InstalledWindows.h"
 #include "conversion/SspConversion.h"
 #include "demo/AccountListWorkbook.h"
 #include "store/TrackedConnection.h"
-#include "store/WorkingTables.h"
 #include "support/RecordingOperator.h"
 
 #include <QComboBox>
@@ -30,31 +27,12 @@ using test::keep;
 
 namespace {
 
-struct ConversionWindow : test::WithGuiApplication, ::testing::Test {
-    test::Installation installation;
-    app::Session session{installation.keyring};
-    test::RecordingOperator person;
-    gui::WindowContext context{session, person};
-
-    ConversionWindow()
-    {
-        auto server = installation.server();
-        store::WorkingTables::createAtStartup(*server);
-        store::WorkingTables::rebuildRegister(*server);
-    }
-
+struct ConversionWindow : test::InstalledWindows {
     std::string actype(const std::string& database, const std::string& acctno)
     {
         return installation.rows("select actype from " + database + ".dcl.indexreg where acctno = '" + acctno + "'")
             .at(0)
             .at(0);
-    }
-
-    void open(gui::FrmRecheck& window)
-    {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 };
 

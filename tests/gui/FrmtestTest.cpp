@@ -77,9 +77,7 @@ struct GenerationWindow : test::WithGuiApplication, ::testing::Test {
     {
         person.gui.setParentWidget(&window);
         person.window = &window;
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        test::showActive(window);
     }
 };
 

@@ -4,15 +4,12 @@
 #include "gui/Frmvaqnrega1.h"
 #include "gui/Frmvaqnrega_nodal.h"
 
-#include "GuiTestApplication.h"
-#include "WindowTest.h"
-#include "app/Installation.h"
+#include "InstalledWindows.h"
 #include "app/OfficeCodeList.h"
 #include "demo/NodalWorkbook.h"
 #include "nodal/FinacleImport.h"
 #include "nodal/NodalRun.h"
 #include "store/BankDetails.h"
-#include "store/WorkingTables.h"
 #include "support/RecordingOperator.h"
 
 #include <QFileDialog>
@@ -30,17 +27,10 @@ using test::keep;
 
 namespace {
 
-struct NodalWindows : test::WithGuiApplication, ::testing::Test {
-    test::Installation installation;
-    app::Session session{installation.keyring};
-    test::RecordingOperator person;
-    gui::WindowContext context{session, person};
-
+struct NodalWindows : test::InstalledWindows {
     NodalWindows()
     {
         auto server = installation.server();
-        store::WorkingTables::createAtStartup(*server);
-        store::WorkingTables::rebuildRegister(*server);
         app::OfficeCodeList::load(*server, installation.folder.file("NregFundaraCodes.csv"));
         auto settings = installation.settingsStore();
         settings.migrateSettingsColumns();
@@ -54,13 +44,6 @@ struct NodalWindows : test::WithGuiApplication, ::testing::Test {
         auto path = installation.folder.file(name);
         demo::NodalWorkbook::write(path, table);
         return path.string();
-    }
-
-    void open(QDialog& window)
-    {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 };
 

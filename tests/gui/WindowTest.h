@@ -20,6 +20,14 @@ T* child(QWidget* window, const char* name)
     return found;
 }
 
+// Shows the window and waits until it is the active one, as the operator finds it opened.
+inline void showActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
 // With PENSORA_SCREENSHOT_DIR set, the picture is kept there under the name.
 inline void keep(const QPixmap& picture, const char* name)
 {
