@@ -24,7 +24,7 @@ int runDemoData(const DemoDataOptions& options)
     cli::ProgressLine progress;
     auto made = demo::makeDemoFolder(app::ProgramFolder::path(), options.demo, options.replace,
                                      [&](long long done, long long total) {
-                                         progress.show("Building the savings-bank server: office", done, total);
+                                         progress.show("Building the savings-bank server, offices built", done, total);
                                      });
     progress.end();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -1,9 +1,41 @@
 #include "cli/ProgressLine.h"
 
 #include <iostream>
+#include <streambuf>
 #include <unistd.h>
 
 namespace pensora::cli {
+
+namespace {
+
+// Whatever a command prints on standard output first ends an open progress line: standard output
+// is tied to this stream while the line is open, and flushing it ends the line.
+class LineEnder : public std::streambuf {
+public:
+    ProgressLine* open = nullptr;
+
+protected:
+    int sync() override
+    {
+        if (open != nullptr)
+            open->end();
+        return 0;
+    }
+};
+
+LineEnder& lineEnder()
+{
+    static LineEnder ender;
+    return ender;
+}
+
+std::ostream& lineEnderStream()
+{
+    static std::ostream stream(&lineEnder());
+    return stream;
+}
+
+}  // namespace
 
 ProgressLine::ProgressLine() : terminal_(isatty(STDERR_FILENO) != 0) {}
 
@@ -21,15 +53,21 @@ void ProgressLine::show(const std::string& step, long long done, long long total
     if (total > 0)
         std::cerr << " of " << total << " (" << done * 100 / total << "%)";
     std::cerr << std::flush;
-    open_ = true;
+    if (!open_) {
+        open_ = true;
+        lineEnder().open = this;
+        std::cout.tie(&lineEnderStream());
+    }
 }
 
 void ProgressLine::end()
 {
-    if (open_) {
-        std::cerr << "\n" << std::flush;
-        open_ = false;
-    }
+    if (!open_)
+        return;
+    open_ = false;
+    lineEnder().open = nullptr;
+    std::cout.tie(nullptr);
+    std::cerr << "\n" << std::flush;
 }
 
 }  // namespace pensora::cli
