@@ -1,6 +1,7 @@
 #include "sql/OdbcConnection.h"
 
 #include "sql/SqlError.h"
+#include "sql/SqlText.h"
 #include "sql/Utf8.h"
 
 #include <sql.h>
@@ -485,5 +486,88 @@ void OdbcConnection::endTransaction(bool commit)
         throw SqlError(failure);
 }
 
+// Text goes in as UTF-8 through the narrow type, as statements are sent: varchar, or nvarchar when
+// it holds characters outside ASCII and the server takes Unicode literals (a literal would be
+// N'...'); whole numbers as bigint, other numbers as double. The values of a run are bound afresh
+// and live until its SQLExecute.
+class OdbcConnection::PreparedRun : public PreparedStatement {
+public:
+    PreparedRun(OdbcConnection& connection, std::string_view statement)
+        : connection_(connection), statement_(statement), handle_(connection.connection_, connection.password_)
+    {
+        handle_.prepare(statement_);
+    }
+
+    long long execute(const std::vector<Value>& values) override
+    {
+        SQLHSTMT h = handle_.get();
+        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        std::vector<Bound> bound(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            bind(static_cast<SQLUSMALLINT>(i + 1), values[i], bound[i]);
+        SQLRETURN rc = SQLExecute(h);
+        long long count = 0;
+        if (rc != SQL_NO_DATA) {
+            if (!succeeded(rc)) {
+                std::string message = diagnostics(SQL_HANDLE_STMT, h, connection_.password_);
+                SQLFreeStmt(h, SQL_CLOSE);
+                std::string shown = withLiterals(statement_, values);
+                throw SqlError(message, connection_.unicodeLiterals_ ? withUnicodeLiterals(shown) : shown);
+            }
+            count = handle_.rowCount();
+        }
+        SQLFreeStmt(h, SQL_CLOSE);
+        return count;
+    }
+
+private:
+    struct Bound {
+        std::string text;
+        std::int64_t integer = 0;
+        double real = 0;
+        SQLLEN indicator = 0;
+    };
+
+    void bind(SQLUSMALLINT index, const Value& value, Bound& out)
+    {
+        SQLHSTMT h = handle_.get();
+        SQLRETURN rc;
+        switch (value.type()) {
+        case ValueType::Null:
+            out.indicator = SQL_NULL_DATA;
+            rc = SQLBindParameter(h, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &out.indicator);
+            break;
+        case ValueType::Integer:
+            out.integer = *value.toInteger();
+            rc = SQLBindParameter(h, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &out.integer, 0,
+                                  &out.indicator);
+            break;
+        case ValueType::Decimal:
+            out.real = *value.toDouble();
+            rc = SQLBindParameter(h, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &out.real, 0,
+                                  &out.indicator);
+            break;
+        default: {
+            out.text = value.toText();
+            bool wide = connection_.unicodeLiterals_ &&
+                        std::any_of(out.text.begin(), out.text.end(), [](char c) { return (c & 0x80) != 0; });
+            out.indicator = static_cast<SQLLEN>(out.text.size());
+            SQLULEN size = std::max<SQLULEN>(1, wide ? utf8Length(out.text) : out.text.size());
+            rc = SQLBindParameter(h, index, SQL_PARAM_INPUT, SQL_C_CHAR, wide ? SQL_WVARCHAR : SQL_VARCHAR, size, 0,
+                                  out.text.data(), out.indicator, &out.indicator);
+        }
+        }
+        handle_.check(rc, statement_);
+    }
+
+    OdbcConnection& connection_;
+    std::string statement_;
+    Statement handle_;
+};
+
+std::unique_ptr<PreparedStatement> OdbcConnection::doPrepare(std::string_view statement)
+{
+    return std::make_unique<PreparedRun>(*this, statement);
+}
 
 }  // namespace pensora::sql

@@ -35,9 +35,12 @@ public:
 protected:
     long long doExecute(std::string_view statement) override;
     std::unique_ptr<ResultSet> doQuery(std::string_view statement) override;
+    // SQLPrepare once, then the values bound for each run.
+    std::unique_ptr<PreparedStatement> doPrepare(std::string_view statement) override;
 
 private:
     class Statement;
+    class PreparedRun;
     void endTransaction(bool commit);
 
     void* environment_ = nullptr;

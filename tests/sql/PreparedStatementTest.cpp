@@ -1,4 +1,5 @@
 #include "sql/EmbeddedServer.h"
+#include "sql/OdbcConnection.h"
 #include "sql/SqlError.h"
 #include "store/TrackedConnection.h"
 
@@ -118,4 +119,32 @@ TEST_F(PreparedStatementTest, ATrackedConnectionRemembersTheRefusedRowAsItsLastS
     insert->execute({Value("1")});
     EXPECT_THROW(insert->execute({Value("राम")}), SqlError);
     EXPECT_EQ(tracked.lastStatement(), "insert into post.dbo.t (a) values (N'राम')");
+}
+
+// Through ODBC (SQLite's driver here) the values are bound to one prepared statement.
+TEST_F(PreparedStatementTest, AnOdbcServerTakesBoundValuesAndNamesARefusedRowWithItsLiterals)
+{
+    OdbcConnection odbc("Driver={SQLite3};Database=" + dir.file("odbc.db").string() + ";");
+    odbc.execute("create table t (a integer, b varchar(20) not null, c real)");
+    auto insert = odbc.prepare("insert into t (a, b, c) values (?, ?, ?)");
+
+    EXPECT_EQ(insert->execute({Value(7), Value("x'y"), Value(1.5)}), 1);
+    EXPECT_EQ(insert->execute({Value(), Value("राम"), Value()}), 1);
+    try {
+        insert->execute({Value("3"), Value(), Value()});
+        FAIL() << "a NULL went into a NOT NULL column";
+    } catch (const SqlError& refused) {
+        EXPECT_EQ(refused.statement(), "insert into t (a, b, c) values ('3', NULL, NULL)");
+    }
+
+    auto rows = odbc.query("select a, b, c from t order by b");
+    ASSERT_FALSE(rows->atEnd());
+    EXPECT_EQ(rows->value(0).toText(), "7");
+    EXPECT_EQ(rows->value(1).toText(), "x'y");
+    EXPECT_EQ(rows->value(2).toText(), "1.5");
+    rows->next();
+    EXPECT_TRUE(rows->value(0).isNull());
+    EXPECT_EQ(rows->value(1).toText(), "राम");
+    rows->next();
+    EXPECT_TRUE(rows->atEnd());
 }
