@@ -45,9 +45,10 @@ void ProgressLine::show(const std::string& step, long long done, long long total
         return;
     auto now = std::chrono::steady_clock::now();
     bool finished = total > 0 && done >= total;
-    if (open_ && !finished && now - shown_ < std::chrono::milliseconds(100))
+    if (open_ && !finished && step == step_ && now - shown_ < std::chrono::milliseconds(100))
         return;
     shown_ = now;
+    step_ = step;
     // Back to the line's start and clear it: a shorter step leaves nothing of the longer one.
     std::cerr << "\r\x1b[K" << step << ": " << done;
     if (total > 0)

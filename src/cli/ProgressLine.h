@@ -6,7 +6,8 @@
 namespace pensora::cli {
 
 // The progress line of long work: on a terminal, one line of standard error rewritten in place at
-// most ten times a second; nothing at all when standard error is a pipe or a file.
+// most ten times a second (a new step and the end at once); nothing at all when standard error is
+// a pipe or a file.
 class ProgressLine {
 public:
     ProgressLine();
@@ -23,6 +24,7 @@ private:
     bool terminal_;
     bool open_ = false;
     std::chrono::steady_clock::time_point shown_;
+    std::string step_;
 };
 
 }  // namespace pensora::cli
