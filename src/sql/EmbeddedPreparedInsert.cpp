@@ -7,6 +7,7 @@
 #include "sql/SqlError.h"
 #include "sql/SqlText.h"
 #include "sql/SqlTokenizer.h"
+#include "sql/StatementRewriter.h"
 #include "sql/StatementTrace.h"
 
 #include <algorithm>
@@ -89,11 +90,12 @@ bool EmbeddedPreparedInsert::planned(size_t count)
                       std::none_of(tokens.begin(), tokens.end(), [](const SqlToken& t) { return t.isSymbol(";"); });
         if (!single)
             return false;
-        auto plan = server_.planFor(tokens, 0, tokens.size(), "");
+        // Planned afresh, not through the shapes of earlier inserts, whose plans keep no column types.
+        auto plan = std::make_unique<StatementPlan>(server_.rewriter_->plan(tokens, 0, tokens.size()));
         if (plan->kind != StatementPlan::Kind::Action || plan->bindings.size() != count ||
             plan->bindingTypes.size() != count)
             return false;
-        plan_ = std::make_unique<StatementPlan>(*plan);
+        plan_ = std::move(plan);
         generation_ = server_.catalogue_->generation();
         return true;
     } catch (const std::exception&) {
