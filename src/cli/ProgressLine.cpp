@@ -49,16 +49,19 @@ void ProgressLine::show(const std::string& step, long long done, long long total
         return;
     shown_ = now;
     step_ = step;
+    // Standard error flushes standard output first (they are tied); that flush is no output of
+    // its own, so it must not end the line.
+    std::cout.tie(nullptr);
     // Back to the line's start and clear it: a shorter step leaves nothing of the longer one.
-    std::cerr << "\r\x1b[K" << step << ": " << done;
+    std::cerr << "\r\x1b[K" << step;
     if (total > 0)
-        std::cerr << " of " << total << " (" << done * 100 / total << "%)";
+        std::cerr << ": " << done << " of " << total << " (" << done * 100 / total << "%)";
+    else if (done > 0)
+        std::cerr << ": " << done;
     std::cerr << std::flush;
-    if (!open_) {
-        open_ = true;
-        lineEnder().open = this;
-        std::cout.tie(&lineEnderStream());
-    }
+    open_ = true;
+    lineEnder().open = this;
+    std::cout.tie(&lineEnderStream());
 }
 
 void ProgressLine::end()

@@ -129,5 +129,6 @@ TEST_F(CommandLine, LongWorkShowsProgressOnATerminalOnly)
     auto shown = test::runCliOnTerminal(dir, load, "", password);
     ASSERT_EQ(shown.exitCode, 0) << shown.out;
     EXPECT_TRUE(holds(shown.out, "\r\x1b[KLoading the beneficiary workbook into State_temp: ")) << shown.out;
+    EXPECT_FALSE(holds(shown.out, "0\r\n\r\x1b[K")) << "a step ends its line only before other output:\n" << shown.out;
     EXPECT_TRUE(holds(shown.out, "(100%)\r\nState_temp received ")) << shown.out;
 }
