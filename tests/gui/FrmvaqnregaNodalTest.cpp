@@ -151,5 +151,6 @@ TEST_F(NodalWindows, TheFinacleImportClosesItselfWithoutTheBankDetails)
               (std::vector<Message>{{"inform", nodal::FinacleImport::BankDetailsMissing, "Info Done"}}));
     EXPECT_TRUE(window.bankDetailsMissing());
     window.show();
-    QTRY_VERIFY(!window.isVisible());
+    // QTRY_ macros only print under gtest; wait, then assert.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }));
 }
