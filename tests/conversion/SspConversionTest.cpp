@@ -81,6 +81,9 @@ struct Case {
     size_t leftAlone;
 };
 
+// The case's words, not its bytes, in the test log.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> table = {
