@@ -62,7 +62,9 @@ struct Field {
 };
 
 // The first value right-aligned in its width and two blanks, the middle ones left-aligned in
-// theirs, the last one as it is.
+// theirs, the last one as it is. A middle value longer than its width (a scheme name beyond ten
+// characters) is written whole with one blank after it: the report is finished, never stopped
+// after the part files, and no column runs into the next.
 std::string rowLine(const Field& first, std::initializer_list<Field> middle, const Field& last)
 {
     auto text = [](const Field& field) {
@@ -70,8 +72,10 @@ std::string rowLine(const Field& first, std::initializer_list<Field> middle, con
         return field.cut ? TextLayout::cut(value, field.cut) : value;
     };
     std::string line = TextLayout::right(text(first), first.width) + "  ";
-    for (const auto& field : middle)
-        line += TextLayout::left(text(field), field.width);
+    for (const auto& field : middle) {
+        std::string value = text(field);
+        line += TextLayout::left(value, field.width) + (TextLayout::length(value) > field.width ? " " : "");
+    }
     return line + text(last);
 }
 

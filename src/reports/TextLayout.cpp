@@ -18,8 +18,8 @@ std::string TextLayout::left(std::string_view text, std::size_t width)
 {
     std::string out(text);
     std::size_t used = length(text);
-    // A longer text keeps one blank after it, so that it never runs into the next column.
-    out.append(used < width ? width - used : used > width ? 1 : 0, ' ');
+    if (used < width)
+        out.append(width - used, ' ');
     return out;
 }
 

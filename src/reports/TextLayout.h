@@ -19,9 +19,8 @@ public:
     static std::size_t length(std::string_view text);
     // The first `width` characters of the text, never splitting a character.
     static std::string cut(std::string_view text, std::size_t width);
-    // Blanks added after the text up to the width. A longer text is written whole and followed
-    // by one blank: a column that the report does not cut must never lose data or stop the
-    // report, nor run into the next column.
+    // Blanks added after the text up to the width. A longer text is written whole, without
+    // padding: a column that the report does not cut must never lose data or stop the report.
     static std::string left(std::string_view text, std::size_t width);
     // Blanks put in front of the text up to the width; a longer text is written whole.
     static std::string right(std::string_view text, std::size_t width);

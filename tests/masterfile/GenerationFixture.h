@@ -45,7 +45,8 @@ public:
         return run.run({workbook, option, readiness.ifscCode, readiness.bankAccount});
     }
 
-    // A workbook of every pensioner of the bank but the first, and one the bank does not know.
+    // A workbook of every pensioner of the bank but the first, and one the bank does not know, whose
+    // scheme name is longer than its report column.
     std::string pensionersWorkbook()
     {
         std::vector<demo::Beneficiary> rows;
@@ -53,6 +54,7 @@ public:
         for (size_t i = 1; i < pensioners.size(); ++i)
             rows.push_back(beneficiary(pensioners[i].account->jobcards.front(), pensioners[i].account->name));
         rows.push_back(beneficiary("987654321", "Unknown Person"));
+        rows.back().scheme = "Old Age Pension";
         auto file = home.file("beneficiaries.xlsx");
         demo::writeBeneficiaryWorkbook(file, rows);
         return file.string();

@@ -102,7 +102,7 @@ TEST(MasterFileGenerationTest, WritesThePairsWhosePensionIdsMatchAndReportsBothS
                   "", " Account details missing in Fundarapost Data as on " + today(), std::string(106, '-'),
                   "      Pen ID  District Name              Village Name               Scheme   Pensioner Name ",
                   std::string(106, '-'),
-                  "   987654321  Hamirpur                   Hamirpur MC                Old Age   Unknown Person"}));
+                  "   987654321  Hamirpur                   Hamirpur MC                Old Age Pension Unknown Person"}));
     // The first pensioner, left out of the workbook, and the closed H1 accounts of every office.
     auto stateData = lines(outcome.missingInStateData);
     ASSERT_GE(stateData.size(), 6u);

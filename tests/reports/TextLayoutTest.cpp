@@ -23,9 +23,8 @@ TEST(TextLayout, AlignsInWidthAndWritesLongerValuesWhole)
         {"", 3, "   ", "   "},
         {"ab", 5, "ab   ", "   ab"},
         {"abcde", 5, "abcde", "abcde"},
-        // Longer than the field: whole, nothing lost; a left-aligned one keeps a blank after it so
-        // that the next column does not run into it.
-        {"1234567890123", 12, "1234567890123 ", "1234567890123"},
+        // Longer than the field: whole, no padding, nothing lost.
+        {"1234567890123", 12, "1234567890123", "1234567890123"},
         // Widths count characters: two Devanagari letters are two columns, six bytes.
         {"\u0930\u093E", 4, "\u0930\u093E  ", "  \u0930\u093E"},
     };
