@@ -12,9 +12,7 @@ namespace pensora::gui {
 
 namespace {
 
-const WindowRegistration registration{"FrmFundaraKivo", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new FrmFundaraKivo(context, parent));
-                                      }};
+const WindowRegistration registration{"FrmFundaraKivo", makeWindow<FrmFundaraKivo>};
 
 }  // namespace
 

@@ -13,9 +13,7 @@ namespace pensora::gui {
 
 namespace {
 
-const WindowRegistration registration{"FrmHOInfo", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new FrmHOInfo(context, parent));
-                                      }};
+const WindowRegistration registration{"FrmHOInfo", makeWindow<FrmHOInfo>};
 
 }  // namespace
 

@@ -12,9 +12,7 @@ namespace pensora::gui {
 
 namespace {
 
-const WindowRegistration registration{"FrmKivoImport", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new FrmKivoImport(context, parent));
-                                      }};
+const WindowRegistration registration{"FrmKivoImport", makeWindow<FrmKivoImport>};
 
 const char* const ProcessingNotice = "Processing please wait...";
 

@@ -14,9 +14,7 @@ namespace pensora::gui {
 
 namespace {
 
-const WindowRegistration registration{"FrmRecheck", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new FrmRecheck(context, parent));
-                                      }};
+const WindowRegistration registration{"FrmRecheck", makeWindow<FrmRecheck>};
 
 const char* const EnterCorrectDetails = "Enter correct Servername and Password";
 

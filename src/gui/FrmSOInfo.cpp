@@ -11,9 +11,7 @@ namespace pensora::gui {
 
 namespace {
 
-const WindowRegistration registration{"FrmSOInfo", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new FrmSOInfo(context, parent));
-                                      }};
+const WindowRegistration registration{"FrmSOInfo", makeWindow<FrmSOInfo>};
 
 }  // namespace
 

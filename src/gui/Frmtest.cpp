@@ -14,9 +14,7 @@ namespace pensora::gui {
 
 namespace {
 
-const WindowRegistration registration{"Frmtest", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new Frmtest(context, parent));
-                                      }};
+const WindowRegistration registration{"Frmtest", makeWindow<Frmtest>};
 
 using Kind = masterfile::GenerationOutcome::Kind;
 

@@ -10,9 +10,7 @@ namespace pensora::gui {
 
 namespace {
 
-const WindowRegistration registration{"Frmvaqnrega1", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new Frmvaqnrega1(context, parent));
-                                      }};
+const WindowRegistration registration{"Frmvaqnrega1", makeWindow<Frmvaqnrega1>};
 
 }  // namespace
 

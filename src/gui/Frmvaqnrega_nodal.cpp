@@ -13,9 +13,7 @@ namespace pensora::gui {
 
 namespace {
 
-const WindowRegistration registration{"Frmvaqnrega_nodal", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new Frmvaqnrega_nodal(context, parent));
-                                      }};
+const WindowRegistration registration{"Frmvaqnrega_nodal", makeWindow<Frmvaqnrega_nodal>};
 
 }  // namespace
 

@@ -34,9 +34,7 @@ public:
 
 std::string text(const QLineEdit* box) { return box->text().toStdString(); }
 
-const WindowRegistration registration{"ServerDet", [](WindowContext& context, QWidget* parent) {
-                                          return std::unique_ptr<QDialog>(new ServerDet(context, parent));
-                                      }};
+const WindowRegistration registration{"ServerDet", makeWindow<ServerDet>};
 
 }  // namespace
 

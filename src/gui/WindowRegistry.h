@@ -20,9 +20,16 @@ struct WindowContext {
 
 using WindowFactory = std::function<std::unique_ptr<QDialog>(WindowContext& context, QWidget* parent)>;
 
+// The factory of a window made from the context alone: Window(context, parent).
+template <class Window>
+std::unique_ptr<QDialog> makeWindow(WindowContext& context, QWidget* parent)
+{
+    return std::make_unique<Window>(context, parent);
+}
+
 // The windows this build has, by the names the menu and other windows know them by ("ServerDet",
 // "FrmKivoImport", "imtview", ...). Each window registers itself from its own source file:
-//   static const pensora::gui::WindowRegistration registration{"FrmKivoImport", makeFrmKivoImport};
+//   static const pensora::gui::WindowRegistration registration{"FrmKivoImport", makeWindow<FrmKivoImport>};
 class WindowRegistration {
 public:
     WindowRegistration(std::string windowName, WindowFactory factory);
