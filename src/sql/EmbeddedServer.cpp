@@ -64,7 +64,10 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::open(const std::filesystem::path
     // Another connection to the file (another window, the command line) may hold it for a moment.
     sqlite3_busy_timeout(server->sqlite_->get(), 5000);
     try {
-        server->sqlite_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF;");
+        // The temporary indexes of IN lists, sorts and unions stay in memory: they are small, and
+        // on a temporary file every one of them was read back page by page through the kernel.
+        server->sqlite_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; "
+                              "PRAGMA temp_store = MEMORY;");
     } catch (const SqlError& error) {
         throw SqlError("Cannot open the embedded server file " + file.string() + ": " + error.message());
     }

@@ -20,6 +20,10 @@ std::string sqliteIdentifier(std::string_view name);
 // 'text' with inner single quotes doubled.
 std::string sqliteLiteral(std::string_view text);
 
+// SQLite's process-wide options, set before the library's first use; later calls change nothing.
+// Every part of the program that opens an SQLite file calls it first.
+void configureSqliteLibrary();
+
 // An open SQLite database file; failures come back as SqlError carrying SQLite's message.
 class SqliteHandle {
 public:

@@ -1,5 +1,7 @@
 #include "store/SettingsStore.h"
 
+#include "sql/SqliteHandle.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -110,6 +112,7 @@ std::optional<AddColumns> parseAddColumns(std::string_view statement)
 SettingsStore::SettingsStore(const std::filesystem::path& file) : file_(file)
 {
     bool fresh = !std::filesystem::exists(file);
+    sql::configureSqliteLibrary();
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
