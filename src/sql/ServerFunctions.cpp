@@ -8,10 +8,12 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,7 +60,16 @@ int compareServerText(void*, int leftBytes, const void* leftData, int rightBytes
     size_t leftSize = lengthWithoutTrailingBlanks(left, static_cast<size_t>(leftBytes));
     size_t rightSize = lengthWithoutTrailingBlanks(right, static_cast<size_t>(rightBytes));
     size_t common = std::min(leftSize, rightSize);
-    for (size_t i = 0; i < common; ++i) {
+    // Equal bytes are equal under any folding: skip them eight at a time (keys such as account
+    // numbers share long beginnings).
+    size_t i = 0;
+    for (uint64_t a = 0, b = 0; i + 8 <= common; i += 8) {
+        std::memcpy(&a, left + i, 8);
+        std::memcpy(&b, right + i, 8);
+        if (a != b)
+            break;
+    }
+    for (; i < common; ++i) {
         unsigned char a = foldCase(left[i]);
         unsigned char b = foldCase(right[i]);
         if (a != b)
@@ -69,10 +80,9 @@ int compareServerText(void*, int leftBytes, const void* leftData, int rightBytes
 
 // ---- LIKE ---------------------------------------------------------------------------------
 
-std::u32string decode(std::string_view text)
+void decodeInto(std::string_view text, std::u32string& out)
 {
-    std::u32string out;
-    out.reserve(text.size());
+    out.clear();
     for (size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
@@ -82,6 +92,12 @@ std::u32string decode(std::string_view text)
             code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
         out.push_back(code);
     }
+}
+
+std::u32string decode(std::string_view text)
+{
+    std::u32string out;
+    decodeInto(text, out);
     return out;
 }
 
@@ -89,8 +105,8 @@ char32_t fold(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 class LikeMatcher {
 public:
-    LikeMatcher(std::u32string pattern, std::u32string text, char32_t escape)
-        : pattern_(std::move(pattern)), text_(std::move(text)), escape_(escape)
+    LikeMatcher(std::u32string_view pattern, std::u32string_view text, char32_t escape)
+        : pattern_(pattern), text_(text), escape_(escape)
     {
     }
 
@@ -165,8 +181,8 @@ private:
         return found != negated;
     }
 
-    std::u32string pattern_;
-    std::u32string text_;
+    std::u32string_view pattern_;
+    std::u32string_view text_;
     char32_t escape_;
 };
 
@@ -187,8 +203,19 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
             return resultError(context, "The escape character for LIKE must be one character.");
         escape = escapeText[0];
     }
-    LikeMatcher matcher(decode(valueText(argv[0])), decode(text), escape);
-    sqlite3_result_int(context, matcher.matches() ? 1 : 0);
+    // A statement matches one pattern against many rows: SQLite keeps it decoded beside the
+    // pattern's argument for as long as the argument stays the same.
+    auto* pattern = static_cast<std::u32string*>(sqlite3_get_auxdata(context, 0));
+    if (pattern == nullptr) {
+        pattern = new std::u32string(decode(valueText(argv[0])));
+        sqlite3_set_auxdata(context, 0, pattern, [](void* kept) { delete static_cast<std::u32string*>(kept); });
+        pattern = static_cast<std::u32string*>(sqlite3_get_auxdata(context, 0));
+        if (pattern == nullptr)
+            return sqlite3_result_error_nomem(context);
+    }
+    thread_local std::u32string decodedText;
+    decodeInto(text, decodedText);
+    sqlite3_result_int(context, LikeMatcher(*pattern, decodedText, escape).matches() ? 1 : 0);
 }
 
 // ---- functions of T-SQL -----------------------------------------------------------------
@@ -284,18 +311,68 @@ void setResult(sqlite3_context* context, const ValueConversion::Result& result)
     }
 }
 
+bool isAscii(const unsigned char* text, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        if (text[i] >= 0x80)
+            return false;
+    return true;
+}
+
 // sb_text(value, length, fixed): a text column of `length` characters (-1: max); fixed pads.
+// Most values already fit their column as they are: those go back untouched, without a detour.
 void textConversion(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    setResult(context, ValueConversion::toText(inputOf(argv[0]), sqlite3_value_int(argv[1]),
-                                               sqlite3_value_int(argv[2]) != 0));
+    int length = sqlite3_value_int(argv[1]);
+    bool fixed = sqlite3_value_int(argv[2]) != 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const unsigned char* text = sqlite3_value_text(argv[0]);
+        int bytes = sqlite3_value_bytes(argv[0]);
+        if (length < 0 || (!fixed && bytes <= length) || (bytes == length && isAscii(text, bytes)))
+            return sqlite3_result_text(context, reinterpret_cast<const char*>(text), bytes, SQLITE_TRANSIENT);
+        if (fixed && bytes < length && isAscii(text, bytes)) {
+            std::string padded(static_cast<size_t>(length), ' ');
+            std::memcpy(padded.data(), text, static_cast<size_t>(bytes));
+            return resultText(context, padded);
+        }
+    }
+    setResult(context, ValueConversion::toText(inputOf(argv[0]), length, fixed));
+}
+
+// A text of at most 18 digits, with a sign and blanks around it at most: an integer that cannot
+// overflow on the way.
+std::optional<sqlite3_int64> plainInteger(const unsigned char* text, int bytes)
+{
+    int begin = 0, end = bytes;
+    while (begin < end && text[begin] == ' ')
+        ++begin;
+    while (end > begin && text[end - 1] == ' ')
+        --end;
+    bool negative = begin < end && text[begin] == '-';
+    if (begin < end && (text[begin] == '-' || text[begin] == '+'))
+        ++begin;
+    if (begin == end || end - begin > 18)
+        return std::nullopt;
+    sqlite3_int64 value = 0;
+    for (int i = begin; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
 }
 
 // sb_int(value, bits, type name)
 void integerConversion(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {  // the common case, without a detour
-        sqlite3_int64 value = sqlite3_value_int64(argv[0]);
+    // The common cases, an integer or a text of plain digits that fits, without a detour.
+    std::optional<sqlite3_int64> plain;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
+        plain = sqlite3_value_int64(argv[0]);
+    else if (sqlite3_value_type(argv[0]) == SQLITE_TEXT)
+        plain = plainInteger(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]));
+    if (plain) {
+        sqlite3_int64 value = *plain;
         int bits = sqlite3_value_int(argv[1]);
         bool fits = bits == 64 || (bits == 32 && value >= INT32_MIN && value <= INT32_MAX) ||
                     (bits == 16 && value >= -32768 && value <= 32767) || (bits == 8 && value >= 0 && value <= 255);

@@ -1,6 +1,8 @@
+#include "sql/ColumnType.h"
 #include "sql/EmbeddedServer.h"
 #include "sql/EmbeddedServerFile.h"
 #include "sql/SqlError.h"
+#include "sql/ValueConversion.h"
 
 #include "support/TempDir.h"
 
@@ -116,6 +118,50 @@ TEST_F(EmbeddedServerTest, ConversionsIntoColumnsFailAsSqlServerDoes)
     server->execute("insert into post.dbo.t (n, d) values ('', '2026-12-05 10:11:12')");
     EXPECT_EQ(column("select count(*) from post.dbo.t where n = 0"), std::vector<std::string>{"1"});
     EXPECT_EQ(single("select d from post.dbo.t where n = 0"), Value(DateTime{2026, 12, 5, 10, 11, 12}));
+}
+
+// Rows copied by INSERT ... SELECT are converted row by row inside the server; each must land, or
+// be refused, exactly as the same value converted alone.
+TEST_F(EmbeddedServerTest, CopiedRowsConvertAsSingleValuesDo)
+{
+    const std::string e = "\xC3\xA9";  // é, two bytes
+    const std::vector<std::string> texts = {"", "ab", "abc", "abc  ", "abcd", e, e + e, " 42 ", "+7", "-0", "1 2",
+                                            "-", "300", "12345678901", "1234567890123456789", "0042"};
+    server->execute("CREATE TABLE post.dbo.s ([v] [varchar](30) NULL)");
+    for (const char* type : {"char(2)", "char(3)", "varchar(3)", "nvarchar(3)", "int", "tinyint", "bigint"}) {
+        server->execute(std::string("CREATE TABLE post.dbo.t ([v] ") + type + " NULL)");
+        for (const auto& text : texts) {
+            SCOPED_TRACE(std::string(type) + " <- '" + text + "'");
+            server->execute("delete from post.dbo.s");
+            server->execute("insert into post.dbo.s values ('" + text + "')");
+            ValueConversion::Input input;
+            input.kind = ValueConversion::Kind::Text;
+            input.text = text;
+            auto alone = ValueConversion::into(*ColumnType::fromDeclaration(type), input);
+            std::string copied = errorOf("insert into post.dbo.t select v from post.dbo.s");
+            if (!alone.ok()) {
+                EXPECT_EQ(copied, alone.error);
+                continue;
+            }
+            EXPECT_EQ(copied, "(no error)");
+            Value stored = single("select v from post.dbo.t");
+            if (alone.kind == ValueConversion::Kind::Integer)
+                EXPECT_EQ(stored, Value(static_cast<std::int64_t>(alone.integer)));
+            else
+                EXPECT_EQ(stored.toText(), std::string(alone.textValue()));
+            server->execute("delete from post.dbo.t");
+        }
+        server->execute("DROP TABLE post.dbo.t");
+    }
+}
+
+TEST_F(EmbeddedServerTest, LikeTakesEachRowsOwnPattern)
+{
+    server->execute("CREATE TABLE post.dbo.p ([id] [int] NULL, [v] [varchar](10) NULL, [p] [varchar](10) NULL)");
+    server->execute("insert into post.dbo.p values (1, 'ab1', '%[0-9]'), (2, 'abc', '%[0-9]'), (3, 'x', 'x%'), "
+                    "(4, 'y', 'x%'), (5, 'AB', 'a_'), (6, 'ab ', 'ab')");
+    EXPECT_EQ(column("select id from post.dbo.p where v like p order by id"), (std::vector<std::string>{"1", "3", "5", "6"}));
+    EXPECT_EQ(column("select id from post.dbo.p where v like 'a%' order by id"), (std::vector<std::string>{"1", "2", "5", "6"}));
 }
 
 TEST_F(EmbeddedServerTest, TextComparisonIgnoresCaseAndTrailingBlanks)
