@@ -47,7 +47,10 @@ public:
             const sql::Value& value = row.value(element.column);
             if (value.isNull())
                 throw std::runtime_error("Invalid use of Null (" + element.name + ")");
-            std::string text = element.trimmed ? value.toTrimmedText() : value.toText();
+            // Text goes out as it is held: no copy of each of a run's million values.
+            const std::string* stored = element.trimmed ? nullptr : value.textIf();
+            std::string converted = stored ? std::string() : element.trimmed ? value.toTrimmedText() : value.toText();
+            std::string_view text = stored ? std::string_view(*stored) : std::string_view(converted);
             buffer_ += '<';
             buffer_ += element.name;
             buffer_ += '>';

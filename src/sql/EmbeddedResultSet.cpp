@@ -58,7 +58,7 @@ EmbeddedResultSet::EmbeddedResultSet(SqliteStatement statement, ErrorHandler fai
         bool passesThrough = std::find(passThrough.begin(), passThrough.end(), i) != passThrough.end();
         if (passesThrough && seen == ValueType::Text && isStoredDateTime(*row_[i].textIf())) {
             declared_[i] = ValueType::DateTime;
-            row_[i] = readValue(static_cast<int>(i));
+            readValue(static_cast<int>(i), row_[i]);
             seen = ValueType::DateTime;
         }
         columns_[i].type = seen == ValueType::Null ? ValueType::Text : seen;
@@ -104,49 +104,56 @@ void EmbeddedResultSet::readRow()
 {
     row_.resize(declared_.size());
     for (size_t i = 0; i < declared_.size(); ++i)
-        row_[i] = readValue(static_cast<int>(i));
+        readValue(static_cast<int>(i), row_[i]);
 }
 
-Value EmbeddedResultSet::readValue(int column) const
+// Text goes into the room `out` already has: the values of one row are read into those of the one
+// before, without a new allocation for each.
+void EmbeddedResultSet::readValue(int column, Value& out) const
 {
     sqlite3_stmt* statement = statement_.get();
     int stored = sqlite3_column_type(statement, column);
-    if (stored == SQLITE_NULL)
-        return Value();
+    if (stored == SQLITE_NULL) {
+        out = Value();
+        return;
+    }
     auto text = [&] {
         const unsigned char* data = sqlite3_column_text(statement, column);
-        return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        return std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(statement, column)));
     };
     switch (declared_[static_cast<size_t>(column)]) {
     case ValueType::DateTime: {
-        std::string raw = text();
+        std::string_view raw = text();
         if (auto moment = DateTime::parse(raw))
-            return Value(*moment);
-        return Value(std::move(raw));
+            out = Value(*moment);
+        else
+            out.assignText(raw);
+        return;
     }
-    case ValueType::Text:
-        return Value(text());
+    case ValueType::Text: return out.assignText(text());
     case ValueType::Integer:
-        if (stored == SQLITE_INTEGER)
-            return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
-        if (stored == SQLITE_FLOAT) {
+        if (stored == SQLITE_INTEGER) {
+            out = Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
+        } else if (stored == SQLITE_FLOAT) {
             double number = sqlite3_column_double(statement, column);
-            if (number == std::trunc(number))
-                return Value(static_cast<std::int64_t>(number));
-            return Value(number);
+            out = number == std::trunc(number) ? Value(static_cast<std::int64_t>(number)) : Value(number);
+        } else {
+            out.assignText(text());
         }
-        return Value(text());
+        return;
     case ValueType::Decimal:
         if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT)
-            return Value(sqlite3_column_double(statement, column));
-        return Value(text());
+            out = Value(sqlite3_column_double(statement, column));
+        else
+            out.assignText(text());
+        return;
     case ValueType::Null:
         break;
     }
     switch (stored) {
-    case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, column)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(statement, column));
-    default: return Value(text());
+    case SQLITE_INTEGER: out = Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, column))); return;
+    case SQLITE_FLOAT: out = Value(sqlite3_column_double(statement, column)); return;
+    default: out.assignText(text());
     }
 }
 

@@ -32,7 +32,7 @@ public:
 private:
     void step();
     void readRow();
-    Value readValue(int column) const;
+    void readValue(int column, Value& out) const;
 
     SqliteStatement statement_;
     ErrorHandler fail_;

@@ -161,6 +161,14 @@ std::string shortestDecimal(double value)
     return std::string(buffer, result.ptr);
 }
 
+void Value::assignText(std::string_view text)
+{
+    if (auto* held = std::get_if<std::string>(&data_))
+        held->assign(text);
+    else
+        data_.emplace<std::string>(text);
+}
+
 std::string_view trimmedView(std::string_view text)
 {
     size_t begin = text.find_first_not_of(" \t\r\n");

@@ -60,6 +60,9 @@ public:
     std::optional<DateTime> toDateTime() const;
 
     const std::string* textIf() const { return std::get_if<std::string>(&data_); }
+    // Makes the value this text, reusing the room of the text it held: a result set reads every
+    // row into the same values.
+    void assignText(std::string_view text);
 
     friend bool operator==(const Value&, const Value&) = default;
 
