@@ -252,7 +252,9 @@ public:
         if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
             throw std::runtime_error("cannot open " + file.string());
         sqlite3_create_collation(db_, "sqlserver_ci", SQLITE_UTF8, nullptr, serverCollation);
-        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY");
+        // The file as the program makes and opens its own.
+        exec("PRAGMA page_size = 16384; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+             "PRAGMA temp_store = MEMORY; PRAGMA secure_delete = FAST");
     }
     ~NativeDatabase() { sqlite3_close(db_); }
 

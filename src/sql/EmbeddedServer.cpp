@@ -64,10 +64,15 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::open(const std::filesystem::path
     // Another connection to the file (another window, the command line) may hold it for a moment.
     sqlite3_busy_timeout(server->sqlite_->get(), 5000);
     try {
+        // A new file gets 16 KiB pages (a file that has data keeps its own): the checks read every
+        // office's tables several times over, and with pages of 4 KiB a run made 110,000 reads.
         // The temporary indexes of IN lists, sorts and unions stay in memory: they are small, and
         // on a temporary file every one of them was read back page by page through the kernel.
-        server->sqlite_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; "
-                              "PRAGMA temp_store = MEMORY;");
+        // Emptying a working table frees its pages without first writing them over with zeros
+        // (this SQLite's build default): SQL Server does not clear freed pages either, and the
+        // clearing wrote every page of the table to the log once more.
+        server->sqlite_->exec("PRAGMA page_size = 16384; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                              "PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY; PRAGMA secure_delete = FAST;");
     } catch (const SqlError& error) {
         throw SqlError("Cannot open the embedded server file " + file.string() + ": " + error.message());
     }
