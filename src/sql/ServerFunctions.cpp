@@ -1,6 +1,7 @@
 #include "sql/ServerFunctions.h"
 
 #include "sql/ColumnType.h"
+#include "sql/HashedMembership.h"
 #include "sql/Utf8.h"
 #include "sql/Value.h"
 #include "sql/ValueConversion.h"
@@ -497,6 +498,14 @@ void registerFunction(sqlite3* handle, const char* name, int arguments,
 
 }  // namespace
 
+void ServerFunctions::appendCollationKey(std::string_view text, std::string& out)
+{
+    auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t length = lengthWithoutTrailingBlanks(bytes, text.size());
+    for (size_t i = 0; i < length; ++i)
+        out += static_cast<char>(foldCase(bytes[i]));
+}
+
 void ServerFunctions::registerOn(sqlite3* handle)
 {
     // SQLite's Bloom filters hash the raw bytes of a join key, so a filter built from '0012 ' turns
@@ -520,6 +529,7 @@ void ServerFunctions::registerOn(sqlite3* handle)
     registerFunction(handle, "sb_float", 1, floatConversion);
     registerFunction(handle, "sb_bit", 1, bitConversion);
     registerFunction(handle, "sb_datetime", 1, dateTimeConversion);
+    HashedMembership::registerOn(handle);
 }
 
 }  // namespace pensora::sql

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 struct sqlite3;
 
 namespace pensora::sql {
@@ -15,6 +18,10 @@ public:
     static constexpr const char* productVersion = "15.0.2000.5";
 
     static void registerOn(sqlite3* handle);
+
+    // Appends the text's bytes as the collation compares them (ASCII letters folded, trailing
+    // blanks left out): two texts are equal under the collation exactly when these are.
+    static void appendCollationKey(std::string_view text, std::string& out);
 };
 
 }  // namespace pensora::sql

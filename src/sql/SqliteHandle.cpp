@@ -68,6 +68,19 @@ SqliteStatement SqliteHandle::prepare(std::string_view sql)
     return SqliteStatement(statement);
 }
 
+bool SqliteHandle::preparesWithNamesResolved(std::string_view sql)
+{
+    int quotedStrings = 1;
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, -1, &quotedStrings);
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    bool prepared =
+        sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) == SQLITE_OK;
+    sqlite3_finalize(statement);
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, quotedStrings, nullptr);
+    return prepared;
+}
+
 std::string SqliteHandle::lastError() const { return sqlite3_errmsg(handle_); }
 
 }  // namespace pensora::sql

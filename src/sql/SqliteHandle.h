@@ -36,6 +36,9 @@ public:
     // Runs statements that return no rows.
     void exec(const std::string& sql);
     SqliteStatement prepare(std::string_view sql);
+    // Whether the text prepares with every name in double quotes naming a column or a table
+    // (SQLite otherwise takes a name it cannot resolve for a string).
+    bool preparesWithNamesResolved(std::string_view sql);
     std::string lastError() const;
 
 private:

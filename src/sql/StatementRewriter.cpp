@@ -86,8 +86,12 @@ StatementPlan StatementRewriter::plan(const std::vector<SqlToken>& tokens, size_
             matches = token.isKeyword(rule.leadingWords[i]) || token.isSymbol(rule.leadingWords[i]);
         }
         if (matches) {
-            tokens_.setConversions(TextIntComparisons::find(
-                tokens, begin, end, [this](const ObjectName& name) { return catalogue_.findTable(name.sqliteName()); }));
+            auto found = TextIntComparisons::find(
+                tokens, begin, end, [this](const ObjectName& name) { return catalogue_.findTable(name.sqliteName()); });
+            // A query only: a data change that reads the table it changes keeps SQLite's own IN.
+            if (rule.handler != &StatementRewriter::select)
+                found.memberships.clear();
+            tokens_.setComparisons(std::move(found));
             TokenCursor cursor(tokens, begin, end);
             return (this->*rule.handler)(cursor);
         }

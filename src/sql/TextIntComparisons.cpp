@@ -1,6 +1,7 @@
 #include "sql/TextIntComparisons.h"
 
 #include "sql/TableInfo.h"
+#include "sql/TokenCursor.h"
 #include "sql/TokenRewriter.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace pensora::sql {
 namespace {
 
 using Conversion = TextIntComparisons::Conversion;
+using Membership = TextIntComparisons::Membership;
 
 constexpr std::string_view comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
 constexpr std::string_view arithmetic[] = {"+", "-", "*", "/", "%", "||", "."};
@@ -34,6 +36,15 @@ bool joinsExpression(const SqlToken& token)
            std::any_of(std::begin(arithmetic), std::end(arithmetic), [&](std::string_view s) { return token.isSymbol(s); });
 }
 
+// Words after which an operand of IN stands alone, whatever follows the IN.
+constexpr std::string_view operandStarts[] = {"where", "and", "or", "on", "having", "when", "not", "("};
+
+bool startsOperand(const SqlToken& token)
+{
+    return std::any_of(std::begin(operandStarts), std::end(operandStarts),
+                       [&](std::string_view s) { return token.isKeyword(s) || token.isSymbol(s); });
+}
+
 // What an operand is: a text or an integer of a known type, or unknown.
 struct Operand {
     size_t begin = 0, end = 0;
@@ -43,18 +54,23 @@ struct Operand {
 class Finder {
 public:
     Finder(const std::vector<SqlToken>& tokens, size_t begin, size_t end, const TextIntComparisons::TableLookup& table)
-        : tokens_(tokens), begin_(begin), end_(end)
+        : tokens_(tokens), begin_(begin), end_(end), table_(table)
     {
         collectColumnTypes(table);
+        // "a BETWEEN b AND x IN (...)": the AND is BETWEEN's, not one x stands alone after.
+        for (size_t i = begin_; i < end_ && !holdsBetween_; ++i)
+            holdsBetween_ = tokens_[i].isKeyword("between");
     }
 
-    std::map<size_t, Conversion> run()
+    TextIntComparisons::Found run()
     {
         for (size_t i = begin_; i < end_; ++i) {
-            if (isComparison(tokens_[i]))
+            if (isComparison(tokens_[i])) {
                 compare(operandEndingAt(i), operandStartingAt(i + 1));
-            else if (tokens_[i].isKeyword("in") && i + 1 < end_ && tokens_[i + 1].isSymbol("("))
-                compareIn(operandEndingAt(i > begin_ && tokens_[i - 1].isKeyword("not") ? i - 1 : i), i + 1);
+            } else if (tokens_[i].isKeyword("in") && i + 1 < end_ && tokens_[i + 1].isSymbol("(")) {
+                bool negated = i > begin_ && tokens_[i - 1].isKeyword("not");
+                compareIn(operandEndingAt(negated ? i - 1 : i), i + 1, negated);
+            }
         }
         return std::move(found_);
     }
@@ -150,13 +166,13 @@ private:
         if (!left.type || !right.type)
             return;
         if (left.type->kind() == ColumnType::Kind::Text && right.type->kind() == ColumnType::Kind::Integer)
-            found_[left.begin] = {left.end, *right.type};
+            found_.conversions[left.begin] = {left.end, *right.type};
         else if (left.type->kind() == ColumnType::Kind::Integer && right.type->kind() == ColumnType::Kind::Text)
-            found_[right.begin] = {right.end, *left.type};
+            found_.conversions[right.begin] = {right.end, *left.type};
     }
 
     // "x IN (a, b)" compares x with each; "x IN (SELECT c ...)" with c.
-    void compareIn(const Operand& left, size_t open)
+    void compareIn(const Operand& left, size_t open, bool negated)
     {
         int depth = 0;
         size_t close = open;
@@ -173,6 +189,7 @@ private:
             while (itemEnd < close && !tokens_[itemEnd].isKeyword("from"))
                 ++itemEnd;
             compare(left, typed(open + 2, itemEnd));
+            considerMembership(left, open, close, negated);
             return;
         }
         size_t itemBegin = open + 1;
@@ -184,16 +201,104 @@ private:
         }
     }
 
+    void considerMembership(const Operand& left, size_t open, size_t close, bool negated)
+    {
+        if (!left.type || holdsBetween_ || left.begin == begin_ || !startsOperand(tokens_[left.begin - 1]))
+            return;
+        auto kind = subqueryKind(open, close);
+        if (!kind || (!negated && searchable(left)))
+            return;
+        bool numeric = left.type->kind() == ColumnType::Kind::Integer || *kind == ColumnType::Kind::Integer;
+        found_.memberships[left.begin] = {left.end, open, close, negated, numeric};
+    }
+
+    // The kind of value every SELECT of the subquery in (open, close) gives, when it is one.
+    std::optional<ColumnType::Kind> subqueryKind(size_t open, size_t close) const
+    {
+        std::optional<ColumnType::Kind> kind;
+        for (size_t select = open + 1; select < close;) {
+            if (!tokens_[select].isKeyword("select"))
+                return std::nullopt;
+            TokenCursor rest(tokens_, select + 1, close);
+            size_t itemEnd = rest.findTopLevel({"from", "where", "group", "having", "order", "union", "except", "intersect"});
+            auto item = typed(select + 1, itemEnd);
+            if (!item.type || (kind && item.type->kind() != *kind))
+                return std::nullopt;
+            kind = item.type->kind();
+            rest.seek(itemEnd);
+            select = rest.findTopLevel({"union", "except", "intersect"}) + 1;
+            if (select < close && tokens_[select].isKeyword("all"))
+                ++select;
+        }
+        return kind;
+    }
+
+    // Whether SQLite could search an index with the operand of an IN: a column that leads an
+    // index of the one table its query reads, or one it cannot tell.
+    bool searchable(const Operand& operand) const
+    {
+        if (operand.end == operand.begin + 1 && isLiteral(operand.begin))
+            return false;
+        size_t from = queryFrom(operand.begin);
+        if (from == end_)
+            return true;
+        size_t at = from + 1;
+        if (tokens_[at].isSymbol("("))
+            return !materialisedUnion(from, at);
+        auto name = TokenRewriter::readObjectName(tokens_, at, end_);
+        if (!name)
+            return true;
+        if (at < end_ && tokens_[at].isKeyword("as"))
+            ++at;
+        if (at < end_ && tokens_[at].isName() && !tokens_[at].isKeyword("where"))
+            ++at;
+        const TableInfo* table = table_(*name);
+        const std::string& column = tokens_[operand.end - 1].text;
+        if (at >= end_ || !tokens_[at].isKeyword("where") || !table || !table->columnIndex(column))
+            return true;
+        return std::any_of(table->indexes.begin(), table->indexes.end(), [&](const IndexInfo& index) {
+            return !index.columns.empty() && lowered(index.columns.front()) == lowered(column);
+        });
+    }
+
+    // The FROM of the query whose condition holds token `at`; end_ when there is none.
+    size_t queryFrom(size_t at) const
+    {
+        int depth = 0;
+        for (size_t k = at; k-- > begin_;) {
+            if (tokens_[k].isSymbol(")"))
+                ++depth;
+            else if (tokens_[k].isSymbol("(") && depth-- == 0)
+                return end_;
+            else if (depth == 0 && tokens_[k].isKeyword("from"))
+                return k;
+        }
+        return end_;
+    }
+
+    // "SELECT ... FROM (... UNION ...) a WHERE": the statement's own query over a union, which
+    // the server materialises (no index of the union's tables is searched through it).
+    bool materialisedUnion(size_t from, size_t open) const
+    {
+        if (!tokens_[begin_].isKeyword("select") || begin_ + 2 >= end_ || tokens_[begin_ + 1].isKeyword("top") ||
+            tokens_[begin_ + 2].isKeyword("top") || TokenCursor(tokens_, begin_, end_).findTopLevel({"from"}) != from)
+            return false;
+        size_t close = TokenCursor(tokens_, open, end_).matchingParenthesis(open);
+        return close != end_ && TokenCursor(tokens_, open + 1, close).findTopLevel({"union"}) != close;
+    }
+
     const std::vector<SqlToken>& tokens_;
     size_t begin_, end_;
+    const TextIntComparisons::TableLookup& table_;
+    bool holdsBetween_ = false;
     std::map<std::string, std::vector<ColumnType>> types_;
-    std::map<size_t, Conversion> found_;
+    TextIntComparisons::Found found_;
 };
 
 }  // namespace
 
-std::map<size_t, Conversion> TextIntComparisons::find(const std::vector<SqlToken>& tokens, size_t begin, size_t end,
-                                                      const TableLookup& table)
+TextIntComparisons::Found TextIntComparisons::find(const std::vector<SqlToken>& tokens, size_t begin, size_t end,
+                                                   const TableLookup& table)
 {
     return Finder(tokens, begin, end, table).run();
 }

@@ -25,11 +25,23 @@ public:
         size_t end;
         ColumnType type;
     };
+    // "x [NOT] IN (SELECT y ...)" that a hash set can answer: x a literal or column standing
+    // alone, each SELECT of the subquery giving one column or literal, both sides texts or both
+    // integers (one of them converted), and an IN whose x no index could be searched with (x
+    // not the first column of an index of the table it is read from).
+    struct Membership {
+        size_t operandEnd;   // the operand is [its first token, operandEnd)
+        size_t open, close;  // the parentheses around the subquery
+        bool negated;
+        bool numeric;        // integers compared, rather than texts
+    };
+    struct Found {
+        std::map<size_t, Conversion> conversions;  // by the first token of their operand
+        std::map<size_t, Membership> memberships;  // by the first token of their operand
+    };
     using TableLookup = std::function<const TableInfo*(const ObjectName&)>;
 
-    // The conversions of tokens [begin, end), by the first token of their operand.
-    static std::map<size_t, Conversion> find(const std::vector<SqlToken>& tokens, size_t begin, size_t end,
-                                             const TableLookup& table);
+    static Found find(const std::vector<SqlToken>& tokens, size_t begin, size_t end, const TableLookup& table);
 };
 
 }  // namespace pensora::sql

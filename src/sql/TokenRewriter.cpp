@@ -1,5 +1,6 @@
 #include "sql/TokenRewriter.h"
 
+#include "sql/HashedMembership.h"
 #include "sql/ServerCatalogue.h"
 #include "sql/ServerFunctions.h"
 #include "sql/SqlError.h"
@@ -101,9 +102,32 @@ bool TokenRewriter::convertOperand(Cursor& cursor)
     return true;
 }
 
+// "x [NOT] IN (SELECT ...)" becomes "[NOT] sb_in(x, 'SELECT ...', kind)" when the subquery
+// stands on its own: one that names a column of the query around it, or a common table
+// expression, does not prepare by itself and stays as it is.
+bool TokenRewriter::hashMembership(Cursor& cursor)
+{
+    auto found = memberships_.find(cursor.pos);
+    if (found == memberships_.end() || hashing_ == cursor.pos)
+        return false;
+    const auto& membership = found->second;
+    std::string operand, query;
+    hashing_ = cursor.pos;
+    rewrite(cursor.tokens, cursor.pos, membership.operandEnd, operand);
+    hashing_ = static_cast<size_t>(-1);
+    rewrite(cursor.tokens, membership.open + 1, membership.close, query);
+    if (!catalogue_.sqlite().preparesWithNamesResolved(query))
+        return false;
+    std::string call = std::string(membership.negated ? "NOT " : "") + HashedMembership::function + "(" + operand +
+                       ", " + sqliteLiteral(query) + (membership.numeric ? ", 'int')" : ", 'text')");
+    append(cursor.out, call, cursor.at().spaceBefore);
+    cursor.pos = membership.close + 1;
+    return true;
+}
+
 void TokenRewriter::rewriteToken(Cursor& cursor)
 {
-    if (convertOperand(cursor))
+    if (hashMembership(cursor) || convertOperand(cursor))
         return;
     const SqlToken& token = cursor.at();
     switch (token.kind) {

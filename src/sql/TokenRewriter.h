@@ -25,10 +25,12 @@ public:
     // Appends the SQLite text of tokens [begin, end) to out.
     void rewrite(const std::vector<SqlToken>& tokens, size_t begin, size_t end, std::string& out);
     // The text operands of the statement about to be rewritten that SQL Server converts into an
-    // integer they are compared with (by their first token).
-    void setConversions(std::map<size_t, TextIntComparisons::Conversion> conversions)
+    // integer they are compared with, and its IN subqueries that a hash set answers (by the first
+    // token of their operand).
+    void setComparisons(TextIntComparisons::Found found)
     {
-        conversions_ = std::move(conversions);
+        conversions_ = std::move(found.conversions);
+        memberships_ = std::move(found.memberships);
     }
 
     // Reads a table name of one to three parts at `position`; advances it. Empty when the tokens
@@ -66,10 +68,13 @@ private:
     void skipTableHints(Cursor& cursor);
 
     bool convertOperand(Cursor& cursor);
+    bool hashMembership(Cursor& cursor);
 
     ServerCatalogue& catalogue_;
     std::map<size_t, TextIntComparisons::Conversion> conversions_;
     size_t converting_ = static_cast<size_t>(-1);
+    std::map<size_t, TextIntComparisons::Membership> memberships_;
+    size_t hashing_ = static_cast<size_t>(-1);
 };
 
 }  // namespace pensora::sql

@@ -1,0 +1,222 @@
+#include "sql/HashedMembership.h"
+
+#include "sql/ServerFunctions.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pensora::sql {
+
+namespace {
+
+// Keys in one arena, found by open addressing: one allocation for tens of thousands of keys.
+class KeySet {
+public:
+    void insert(std::string_view key)
+    {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        size_t hash = hashOf(key);
+        Slot& slot = slotFor(key, hash);
+        if (slot.hash != 0)
+            return;
+        slot = {hash, arena_.size(), key.size()};
+        arena_.append(key);
+        ++count_;
+    }
+
+    bool contains(std::string_view key) const { return !slots_.empty() && slotFor(key, hashOf(key)).hash != 0; }
+
+private:
+    struct Slot {
+        size_t hash = 0;  // 0: empty
+        size_t offset = 0;
+        size_t length = 0;
+    };
+
+    static size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key) | 1; }
+
+    // The slot holding the key, or the empty one where it would go.
+    Slot& slotFor(std::string_view key, size_t hash) const
+    {
+        size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.hash == 0 || (slot.hash == hash && slot.length == key.size() &&
+                                   std::memcmp(arena_.data() + slot.offset, key.data(), key.size()) == 0))
+                return slot;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2));
+        old.swap(slots_);
+        size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.hash == 0)
+                continue;
+            size_t i = slot.hash & mask;
+            while (slots_[i].hash != 0)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    mutable std::vector<Slot> slots_;
+    std::string arena_;
+    size_t count_ = 0;
+};
+
+// ---- keys: a tag for the storage class, then the bytes that decide equality -----------------
+
+void integerKey(sqlite3_int64 number, std::string& key)
+{
+    key.assign(1, 'i');
+    key.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+// A whole real is equal to the integer of its value, as SQLite compares them.
+void realKey(double number, std::string& key)
+{
+    if (number == std::trunc(number) && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+        return integerKey(static_cast<sqlite3_int64>(number), key);
+    key.assign(1, 'r');
+    key.append(reinterpret_cast<const char*>(&number), sizeof number);
+}
+
+// The key of a protected value; false for NULL. With `numeric`, a text that reads as a number is
+// that number.
+bool valueKey(sqlite3_value* value, bool numeric, std::string& key)
+{
+    int type = numeric ? sqlite3_value_numeric_type(value) : sqlite3_value_type(value);
+    auto bytes = [&](const void* data) {
+        return std::string_view(static_cast<const char*>(data), static_cast<size_t>(sqlite3_value_bytes(value)));
+    };
+    switch (type) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+        integerKey(sqlite3_value_int64(value), key);
+        return true;
+    case SQLITE_FLOAT:
+        realKey(sqlite3_value_double(value), key);
+        return true;
+    case SQLITE_TEXT:
+        key.assign(1, 't');
+        ServerFunctions::appendCollationKey(bytes(sqlite3_value_text(value)), key);
+        return true;
+    default:
+        key.assign(1, 'b');
+        key.append(bytes(sqlite3_value_blob(value)));
+        return true;
+    }
+}
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+struct ValueFree {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
+
+class MembershipSet {
+public:
+    // Runs the subquery and keeps its values; false with the server's message when it fails.
+    bool fill(sqlite3* db, std::string_view query, bool numeric, std::string& error)
+    {
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(db, query.data(), static_cast<int>(query.size()), &prepared, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(prepared);
+        std::string key;
+        int step;
+        while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+            anyRow_ = true;
+            // A row's value is read through a protected copy, which numeric affinity may change.
+            std::unique_ptr<sqlite3_value, ValueFree> value(sqlite3_value_dup(sqlite3_column_value(prepared, 0)));
+            if (!value) {
+                error = "out of memory";
+                return false;
+            }
+            if (valueKey(value.get(), numeric, key))
+                keys_.insert(key);
+            else
+                holdsNull_ = true;
+        }
+        if (step != SQLITE_DONE) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        return true;
+    }
+
+    // 1, 0 or NULL (-1), as "value IN (subquery)".
+    int holds(sqlite3_value* value, bool numeric) const
+    {
+        if (!anyRow_)
+            return 0;
+        thread_local std::string key;
+        if (!valueKey(value, numeric, key))
+            return -1;
+        return keys_.contains(key) ? 1 : holdsNull_ ? -1 : 0;
+    }
+
+private:
+    KeySet keys_;
+    bool anyRow_ = false;
+    bool holdsNull_ = false;
+};
+
+bool numericKind(sqlite3_value* kind)
+{
+    const unsigned char* text = sqlite3_value_text(kind);
+    return text && std::strcmp(reinterpret_cast<const char*>(text), "int") == 0;
+}
+
+void membershipFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    bool numeric = numericKind(argv[2]);
+    // The set lives as long as the statement runs: SQLite keeps auxiliary data of a constant
+    // argument from row to row.
+    auto* set = static_cast<MembershipSet*>(sqlite3_get_auxdata(context, 1));
+    if (!set) {
+        auto made = std::make_unique<MembershipSet>();
+        std::string error;
+        const unsigned char* query = sqlite3_value_text(argv[1]);
+        std::string_view text(query ? reinterpret_cast<const char*>(query) : "",
+                              static_cast<size_t>(sqlite3_value_bytes(argv[1])));
+        if (!made->fill(sqlite3_context_db_handle(context), text, numeric, error))
+            return sqlite3_result_error(context, error.c_str(), static_cast<int>(error.size()));
+        sqlite3_set_auxdata(context, 1, made.release(), [](void* data) { delete static_cast<MembershipSet*>(data); });
+        set = static_cast<MembershipSet*>(sqlite3_get_auxdata(context, 1));
+        if (!set)
+            return sqlite3_result_error_nomem(context);
+    }
+    int answer = set->holds(argv[0], numeric);
+    if (answer < 0)
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_int(context, answer);
+}
+
+}  // namespace
+
+void HashedMembership::registerOn(sqlite3* handle)
+{
+    // Neither deterministic nor innocuous: it reads tables.
+    sqlite3_create_function_v2(handle, function, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, membershipFunction,
+                               nullptr, nullptr, nullptr);
+}
+
+}  // namespace pensora::sql
