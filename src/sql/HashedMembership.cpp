@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,7 +26,7 @@ public:
         if ((count_ + 1) * 2 > slots_.size())
             grow();
         size_t hash = hashOf(key);
-        Slot& slot = slotFor(key, hash);
+        Slot& slot = slots_[slotOf(key, hash)];
         if (slot.hash != 0)
             return;
         slot = {hash, arena_.size(), key.size()};
@@ -33,7 +34,7 @@ public:
         ++count_;
     }
 
-    bool contains(std::string_view key) const { return !slots_.empty() && slotFor(key, hashOf(key)).hash != 0; }
+    bool contains(std::string_view key) const { return count_ != 0 && slots_[slotOf(key, hashOf(key))].hash != 0; }
 
 private:
     struct Slot {
@@ -45,14 +46,14 @@ private:
     static size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key) | 1; }
 
     // The slot holding the key, or the empty one where it would go.
-    Slot& slotFor(std::string_view key, size_t hash) const
+    size_t slotOf(std::string_view key, size_t hash) const
     {
         size_t mask = slots_.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
+            const Slot& slot = slots_[i];
             if (slot.hash == 0 || (slot.hash == hash && slot.length == key.size() &&
                                    std::memcmp(arena_.data() + slot.offset, key.data(), key.size()) == 0))
-                return slot;
+                return i;
         }
     }
 
@@ -71,7 +72,7 @@ private:
         }
     }
 
-    mutable std::vector<Slot> slots_;
+    std::vector<Slot> slots_;
     std::string arena_;
     size_t count_ = 0;
 };
