@@ -13,7 +13,6 @@ namespace pensora::sql {
 namespace {
 
 using Conversion = TextIntComparisons::Conversion;
-using Membership = TextIntComparisons::Membership;
 
 constexpr std::string_view comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
 constexpr std::string_view arithmetic[] = {"+", "-", "*", "/", "%", "||", "."};
@@ -42,6 +41,17 @@ constexpr std::string_view operandStarts[] = {"where", "and", "or", "on", "havin
 bool startsOperand(const SqlToken& token)
 {
     return std::any_of(std::begin(operandStarts), std::end(operandStarts),
+                       [&](std::string_view s) { return token.isKeyword(s) || token.isSymbol(s); });
+}
+
+// Tokens before which an IN with its subquery ends an operand: "x NOT IN (...) = 0" compares
+// the IN's answer, which "NOT sb_in(...) = 0" would not.
+constexpr std::string_view operandEnds[] = {")", ",", ";", "and", "or", "then", "else", "end", "when", "order",
+                                            "group", "having", "union", "except", "intersect"};
+
+bool endsOperand(const SqlToken& token)
+{
+    return std::any_of(std::begin(operandEnds), std::end(operandEnds),
                        [&](std::string_view s) { return token.isKeyword(s) || token.isSymbol(s); });
 }
 
@@ -203,7 +213,8 @@ private:
 
     void considerMembership(const Operand& left, size_t open, size_t close, bool negated)
     {
-        if (!left.type || holdsBetween_ || left.begin == begin_ || !startsOperand(tokens_[left.begin - 1]))
+        if (!left.type || holdsBetween_ || left.begin == begin_ || !startsOperand(tokens_[left.begin - 1]) ||
+            (close + 1 < end_ && !endsOperand(tokens_[close + 1])))
             return;
         auto kind = subqueryKind(open, close);
         if (!kind || (!negated && searchable(left)))
