@@ -18,8 +18,9 @@ bool isNamed(const std::vector<SqlToken>& tokens, size_t begin, size_t end)
     return last.isName() && !last.isKeyword("end") && !last.isKeyword("null");
 }
 
-// The select list's items as [begin, end) ranges, split at the commas outside parentheses.
-std::vector<std::pair<size_t, size_t>> items(const std::vector<SqlToken>& tokens, size_t begin, size_t end)
+}  // namespace
+
+std::vector<std::pair<size_t, size_t>> selectItems(const std::vector<SqlToken>& tokens, size_t begin, size_t end)
 {
     std::vector<std::pair<size_t, size_t>> found;
     int depth = 0;
@@ -40,12 +41,10 @@ std::vector<std::pair<size_t, size_t>> items(const std::vector<SqlToken>& tokens
     return found;
 }
 
-}  // namespace
-
 std::vector<size_t> unnamedColumnEnds(const std::vector<SqlToken>& tokens, size_t begin, size_t end)
 {
     std::vector<size_t> unnamed;
-    for (auto [itemBegin, itemEnd] : items(tokens, begin, end))
+    for (auto [itemBegin, itemEnd] : selectItems(tokens, begin, end))
         if (!isNamed(tokens, itemBegin, itemEnd))
             unnamed.push_back(itemEnd);
     return unnamed;
@@ -54,7 +53,7 @@ std::vector<size_t> unnamedColumnEnds(const std::vector<SqlToken>& tokens, size_
 std::vector<size_t> passThroughColumns(const std::vector<SqlToken>& tokens, size_t begin, size_t end)
 {
     std::vector<size_t> found;
-    auto list = items(tokens, begin, end);
+    auto list = selectItems(tokens, begin, end);
     for (size_t i = 0; i < list.size(); ++i) {
         const SqlToken& first = tokens[list[i].first];
         if (first.isKeyword("case") || first.isKeyword("isnull") || first.isKeyword("coalesce"))

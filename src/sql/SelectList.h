@@ -2,11 +2,15 @@
 
 #include "sql/SqlToken.h"
 
+#include <utility>
 #include <vector>
 
 namespace pensora::sql {
 
 // What a select list (tokens [begin, end)) tells of its result columns.
+
+// The select list's items as [begin, end) ranges, split at the commas outside parentheses.
+std::vector<std::pair<size_t, size_t>> selectItems(const std::vector<SqlToken>& tokens, size_t begin, size_t end);
 
 // The items of a select list (tokens [begin, end)) that SQL Server leaves without a name: an
 // expression with no alias ("count(*)", "isnull(a,'')", "'P'", a CASE). A column, a column

@@ -23,6 +23,48 @@ namespace {
 // The name a source of INSERT ... SELECT goes by while its values are converted into the target.
 constexpr const char* insertSource = "sb_source";
 
+// The SQLite literal of a literal converted into the type; nothing when SQL Server would refuse it.
+std::optional<std::string> convertedLiteral(const ColumnType& type, const ValueConversion::Input& input)
+{
+    auto result = ValueConversion::into(type, input);
+    if (!result.ok())
+        return std::nullopt;
+    switch (result.kind) {
+    case ValueConversion::Kind::Null: return "NULL";
+    case ValueConversion::Kind::Integer: return std::to_string(result.integer);
+    case ValueConversion::Kind::Real: return shortestDecimal(result.real);
+    case ValueConversion::Kind::Text: return sqliteLiteral(result.textValue());
+    }
+    return std::nullopt;
+}
+
+// The literals a query's select list holds as items by themselves ("'P' as x", "'' x", "-1"), by
+// item; none for a query of several SELECTs, whose items differ from one to the next, or one with
+// TOP. Such a constant is converted once, here, instead of in every row copied (a third of the
+// master file's columns are constants).
+std::vector<std::optional<ValueConversion::Input>> sourceLiterals(const std::vector<SqlToken>& tokens, size_t begin,
+                                                                  size_t end)
+{
+    TokenCursor query(tokens, begin, end);
+    if (!query.takeKeyword("select"))
+        return {};
+    if (!query.takeKeyword("distinct"))
+        query.takeKeyword("all");
+    if (query.peekKeyword("top"))
+        return {};
+    size_t listEnd = query.findTopLevel({"from", "where", "group", "having", "order", "union", "except", "intersect"});
+    if (TokenCursor(tokens, listEnd, end).findTopLevel({"union", "except", "intersect"}) != end)
+        return {};
+    std::vector<std::optional<ValueConversion::Input>> literals;
+    for (auto [itemBegin, itemEnd] : selectItems(tokens, query.position(), listEnd)) {
+        size_t valueEnd = itemBegin + (tokens[itemBegin].isSymbol("-") ? 2 : 1);
+        size_t alias = valueEnd < itemEnd && tokens[valueEnd].isKeyword("as") ? valueEnd + 1 : valueEnd;
+        bool bare = valueEnd <= itemEnd && (alias == itemEnd || (alias + 1 == itemEnd && tokens[alias].isName()));
+        literals.push_back(bare ? literalInput(tokens, itemBegin, valueEnd) : std::nullopt);
+    }
+    return literals;
+}
+
 void expectEnd(const TokenCursor& cursor, const char* what)
 {
     if (!cursor.atEnd())
@@ -201,6 +243,7 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
             ++sourceBegin;  // INSERT INTO t (SELECT ...): the query inside the parentheses
             --sourceEnd;
         }
+        auto literals = sourceLiterals(cursor.tokens(), sourceBegin, sourceEnd);
         TokenCursor source(cursor.tokens(), sourceBegin, sourceEnd);
         std::string query = select(source).sqlite;
         auto sourceTypes = declaredSourceTypes(cursor, sourceBegin, query);
@@ -210,7 +253,8 @@ StatementPlan StatementRewriter::insert(TokenCursor& cursor)
             names += (i ? "," : "") + column;
             const ColumnType& type = target.table.columns[target.columns[i]].type;
             bool fits = i < sourceTypes.size() && sourceTypes[i] && type.holdsEveryValueOf(*sourceTypes[i]);
-            conversions += (i ? "," : "") + (fits ? column : type.conversion(column));
+            auto folded = i < literals.size() && literals[i] ? convertedLiteral(type, *literals[i]) : std::nullopt;
+            conversions += (i ? "," : "") + (folded ? *folded : fits ? column : type.conversion(column));
         }
         plan.sqlite = std::string("WITH ") + insertSource + "(" + names + ") AS (" + query + ") " + into + " (" +
                       columnList + ") SELECT " + conversions + " FROM " + insertSource;
@@ -293,15 +337,9 @@ std::string StatementRewriter::convertedValue(TokenCursor& cursor, size_t begin,
             bindings->push_back(boundLiteral(type, *input));
             return "?";
         }
-        auto result = ValueConversion::into(type, *input);
-        if (!result.ok())
-            throw SqlError(result.error);
-        switch (result.kind) {
-        case ValueConversion::Kind::Null: return "NULL";
-        case ValueConversion::Kind::Integer: return std::to_string(result.integer);
-        case ValueConversion::Kind::Real: return shortestDecimal(result.real);
-        case ValueConversion::Kind::Text: return sqliteLiteral(result.textValue());
-        }
+        if (auto converted = convertedLiteral(type, *input))
+            return *converted;
+        throw SqlError(ValueConversion::into(type, *input).error);
     }
     TokenCursor value(tokens, begin, end);
     return type.conversion(expression(value, end));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pensora::sql;
 
 namespace {
@@ -138,18 +140,29 @@ TEST_F(EmbeddedServerTest, CopiedRowsConvertAsSingleValuesDo)
             input.kind = ValueConversion::Kind::Text;
             input.text = text;
             auto alone = ValueConversion::into(*ColumnType::fromDeclaration(type), input);
-            std::string copied = errorOf("insert into post.dbo.t select v from post.dbo.s");
-            if (!alone.ok()) {
-                EXPECT_EQ(copied, alone.error);
-                continue;
+            // The column's value, and the same text as a literal of the query (converted before
+            // the copy starts, but refused only when a row is copied). A literal beyond ASCII is
+            // written as the server is sent one.
+            bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+            const std::string literal = (ascii ? "'" : "N'") + text + "'";
+            for (const std::string& source : {std::string("v"), literal + " as v"}) {
+                std::string copied = errorOf("insert into post.dbo.t select " + source + " from post.dbo.s");
+                if (!alone.ok()) {
+                    EXPECT_EQ(copied, alone.error) << source;
+                    continue;
+                }
+                EXPECT_EQ(copied, "(no error)") << source;
+                Value stored = single("select v from post.dbo.t");
+                if (alone.kind == ValueConversion::Kind::Integer)
+                    EXPECT_EQ(stored, Value(static_cast<std::int64_t>(alone.integer))) << source;
+                else
+                    EXPECT_EQ(stored.toText(), std::string(alone.textValue())) << source;
+                server->execute("delete from post.dbo.t");
             }
-            EXPECT_EQ(copied, "(no error)");
-            Value stored = single("select v from post.dbo.t");
-            if (alone.kind == ValueConversion::Kind::Integer)
-                EXPECT_EQ(stored, Value(static_cast<std::int64_t>(alone.integer)));
-            else
-                EXPECT_EQ(stored.toText(), std::string(alone.textValue()));
-            server->execute("delete from post.dbo.t");
+            if (!alone.ok()) {
+                EXPECT_EQ(errorOf("insert into post.dbo.t select " + literal + " from post.dbo.s where 1 = 0"),
+                          "(no error)");
+            }
         }
         server->execute("DROP TABLE post.dbo.t");
     }
