@@ -3,6 +3,7 @@
 #include "sql/CommonTableExpressions.h"
 #include "sql/EmbeddedAppLocks.h"
 #include "sql/EmbeddedResultSet.h"
+#include "sql/HashedMembership.h"
 #include "sql/ServerCatalogue.h"
 #include "sql/ServerFunctions.h"
 #include "sql/ServerMessages.h"
@@ -317,6 +318,7 @@ void EmbeddedServer::release() { sqlite_->exec("RELEASE sb_statement"); }
 void EmbeddedServer::rollbackToSavepoint()
 {
     catalogue_->forget();
+    HashedMembership::forget(sqlite_->get());
     try {
         sqlite_->exec("ROLLBACK TO sb_statement; RELEASE sb_statement");
     } catch (const SqlError&) {

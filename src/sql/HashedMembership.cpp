@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pensora::sql {
@@ -35,6 +38,7 @@ public:
     }
 
     bool contains(std::string_view key) const { return count_ != 0 && slots_[slotOf(key, hashOf(key))].hash != 0; }
+    size_t bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(Slot); }
 
 private:
     struct Slot {
@@ -173,11 +177,105 @@ public:
         return keys_.contains(key) ? 1 : holdsNull_ ? -1 : 0;
     }
 
+    size_t bytes() const { return keys_.bytes(); }
+
 private:
     KeySet keys_;
     bool anyRow_ = false;
     bool holdsNull_ = false;
 };
+
+// What the data was when a set was made: this connection's row changes, other connections'
+// commits and the schema. A set made from the same subquery in the same state holds the same
+// values.
+struct DataState {
+    sqlite3_int64 changes = -1;
+    unsigned int version = 0;
+    int schema = 0;
+
+    static DataState of(sqlite3* db)
+    {
+        DataState state;
+        state.changes = sqlite3_total_changes64(db);
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &state.version);
+        sqlite3_stmt* pragma = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &pragma, nullptr) == SQLITE_OK &&
+            sqlite3_step(pragma) == SQLITE_ROW)
+            state.schema = sqlite3_column_int(pragma, 0);
+        sqlite3_finalize(pragma);
+        return state;
+    }
+    bool operator==(const DataState&) const = default;
+};
+
+// The sets of a connection, by kind and subquery, while the data stays as it was: the checks ask
+// for the same office's accounts in several places of a statement and in the next statement.
+// Any change of the data empties it; so does a size beyond the bound.
+class MembershipCache {
+public:
+    explicit MembershipCache(sqlite3* db) : db_(db) {}
+
+    sqlite3* connection() const { return db_; }
+
+    // Rolled back changes leave the state as it was after them.
+    void forget() { clear(DataState()); }
+
+    std::shared_ptr<const MembershipSet> find(const DataState& state, const std::string& key)
+    {
+        if (!(state == state_))
+            clear(state);
+        auto found = sets_.find(key);
+        return found == sets_.end() ? nullptr : found->second;
+    }
+
+    void keep(const std::string& key, std::shared_ptr<const MembershipSet> set)
+    {
+        if (bytes_ + set->bytes() > MaxBytes)
+            clear(state_);
+        bytes_ += set->bytes();
+        sets_[key] = std::move(set);
+    }
+
+private:
+    static constexpr size_t MaxBytes = size_t(64) << 20;
+
+    void clear(const DataState& state)
+    {
+        sets_.clear();
+        bytes_ = 0;
+        state_ = state;
+    }
+
+    sqlite3* db_;
+    DataState state_;
+    std::map<std::string, std::shared_ptr<const MembershipSet>> sets_;
+    size_t bytes_ = 0;
+};
+
+// The caches by connection, for forget().
+std::mutex cachesMutex;
+std::unordered_map<sqlite3*, MembershipCache*> caches;
+
+using SetHandle = std::shared_ptr<const MembershipSet>;
+
+// The set a call answers from: the one the cache holds for the data as it is, or a new one.
+SetHandle setFor(sqlite3_context* context, sqlite3_value* queryValue, bool numeric, std::string& error)
+{
+    sqlite3* db = sqlite3_context_db_handle(context);
+    auto& cache = *static_cast<MembershipCache*>(sqlite3_user_data(context));
+    const unsigned char* query = sqlite3_value_text(queryValue);
+    std::string text(query ? reinterpret_cast<const char*>(query) : "", static_cast<size_t>(sqlite3_value_bytes(queryValue)));
+    std::string key = (numeric ? "int:" : "text:") + text;
+    DataState state = DataState::of(db);
+    if (auto cached = cache.find(state, key))
+        return cached;
+    auto made = std::make_shared<MembershipSet>();
+    if (!made->fill(db, text, numeric, error))
+        return nullptr;
+    // Running the subquery changes nothing, so the state it was made in is still the one now.
+    cache.keep(key, made);
+    return made;
+}
 
 bool numericKind(sqlite3_value* kind)
 {
@@ -188,23 +286,20 @@ bool numericKind(sqlite3_value* kind)
 void membershipFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     bool numeric = numericKind(argv[2]);
-    // The set lives as long as the statement runs: SQLite keeps auxiliary data of a constant
-    // argument from row to row.
-    auto* set = static_cast<MembershipSet*>(sqlite3_get_auxdata(context, 1));
-    if (!set) {
-        auto made = std::make_unique<MembershipSet>();
+    // The call keeps its set as long as the statement runs: SQLite keeps auxiliary data of a
+    // constant argument from row to row.
+    auto* held = static_cast<SetHandle*>(sqlite3_get_auxdata(context, 1));
+    if (!held) {
         std::string error;
-        const unsigned char* query = sqlite3_value_text(argv[1]);
-        std::string_view text(query ? reinterpret_cast<const char*>(query) : "",
-                              static_cast<size_t>(sqlite3_value_bytes(argv[1])));
-        if (!made->fill(sqlite3_context_db_handle(context), text, numeric, error))
-            return sqlite3_result_error(context, error.c_str(), static_cast<int>(error.size()));
-        sqlite3_set_auxdata(context, 1, made.release(), [](void* data) { delete static_cast<MembershipSet*>(data); });
-        set = static_cast<MembershipSet*>(sqlite3_get_auxdata(context, 1));
+        SetHandle set = setFor(context, argv[1], numeric, error);
         if (!set)
+            return sqlite3_result_error(context, error.c_str(), static_cast<int>(error.size()));
+        sqlite3_set_auxdata(context, 1, new SetHandle(std::move(set)), [](void* data) { delete static_cast<SetHandle*>(data); });
+        held = static_cast<SetHandle*>(sqlite3_get_auxdata(context, 1));
+        if (!held)
             return sqlite3_result_error_nomem(context);
     }
-    int answer = set->holds(argv[0], numeric);
+    int answer = (*held)->holds(argv[0], numeric);
     if (answer < 0)
         sqlite3_result_null(context);
     else
@@ -216,8 +311,29 @@ void membershipFunction(sqlite3_context* context, int, sqlite3_value** argv)
 void HashedMembership::registerOn(sqlite3* handle)
 {
     // Neither deterministic nor innocuous: it reads tables.
-    sqlite3_create_function_v2(handle, function, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, membershipFunction,
-                               nullptr, nullptr, nullptr);
+    auto* cache = new MembershipCache(handle);
+    {
+        std::lock_guard lock(cachesMutex);
+        caches[handle] = cache;
+    }
+    // Any rollback of a transaction, also one SQLite makes by itself after an I/O error.
+    sqlite3_rollback_hook(handle, [](void* data) { static_cast<MembershipCache*>(data)->forget(); }, cache);
+    sqlite3_create_function_v2(handle, function, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, cache, membershipFunction,
+                               nullptr, nullptr, [](void* data) {
+                                   auto* destroyed = static_cast<MembershipCache*>(data);
+                                   std::lock_guard lock(cachesMutex);
+                                   auto found = caches.find(destroyed->connection());
+                                   if (found != caches.end() && found->second == destroyed)
+                                       caches.erase(found);
+                                   delete destroyed;
+                               });
+}
+
+void HashedMembership::forget(sqlite3* handle)
+{
+    std::lock_guard lock(cachesMutex);
+    if (auto found = caches.find(handle); found != caches.end())
+        found->second->forget();
 }
 
 }  // namespace pensora::sql

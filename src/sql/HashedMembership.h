@@ -14,12 +14,18 @@ namespace pensora::sql {
 // subquery gave a NULL, or when x is NULL and the subquery gave rows; 0 otherwise. With kind
 // 'text' two texts are equal when the server's collation has them equal; with kind 'int' both
 // sides compare as numbers, a text that reads as one included, as SQLite compares with an
-// integer column. Values of other storage classes are equal only to their own class.
+// integer column. Values of other storage classes are equal only to their own class. A set is
+// kept for the next call with the same subquery (also in a later statement) as long as the data
+// has not changed.
 class HashedMembership {
 public:
     static constexpr const char* function = "sb_in";
 
     static void registerOn(sqlite3* handle);
+    // The sets of the connection are forgotten: called after a rollback to a savepoint, which
+    // takes the data back without a trace in what the sets are checked against (the rollback
+    // of a whole transaction forgets them by itself).
+    static void forget(sqlite3* handle);
 };
 
 }  // namespace pensora::sql

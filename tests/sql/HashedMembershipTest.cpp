@@ -57,6 +57,16 @@ protected:
         return rows("select v from post.dbo.copied");
     }
 
+    std::string errorOf(const std::string& statement)
+    {
+        try {
+            server->execute(statement);
+        } catch (const SqlError& error) {
+            return error.message();
+        }
+        return "(no error)";
+    }
+
     std::string planned(const std::string& statement)
     {
         SqliteHandle file(dir.file("embedded-server.db"));
@@ -137,4 +147,38 @@ TEST_F(HashedMembershipTest, AFailingSubqueryFailsTheQueryWithItsMessage)
     } catch (const SqlError& error) {
         EXPECT_EQ(error.message(), "Conversion failed when converting the varchar value '12A' to data type int.");
     }
+}
+
+// A set is kept from one statement to the next while the data stays as it was, and made again
+// after anything that changes what its subquery gives.
+TEST_F(HashedMembershipTest, AKeptSetIsMadeAgainOnceTheDataChanges)
+{
+    const std::string query = "select acctno from post.dbo.accounts where acctno not in (select acctno from "
+                              "post.dbo.live where acctno is not null)";
+    ASSERT_NE(planned(query).find("sb_in("), std::string::npos);
+    EXPECT_EQ(rows(query), (std::vector<std::string>{"A3", "Ä4"}));
+
+    server->execute("insert into post.dbo.live values ('A3')");
+    EXPECT_EQ(rows(query), std::vector<std::string>{"Ä4"}) << "a row this connection added";
+
+    EmbeddedServer::open(dir.file("embedded-server.db"))->execute("delete from post.dbo.live where acctno = 'A3'");
+    EXPECT_EQ(rows(query), (std::vector<std::string>{"A3", "Ä4"})) << "a row another connection removed";
+
+    server->beginTransaction();
+    server->execute("insert into post.dbo.live values ('A3')");
+    EXPECT_EQ(rows(query), std::vector<std::string>{"Ä4"});
+    server->rollback();
+    EXPECT_EQ(rows(query), (std::vector<std::string>{"A3", "Ä4"})) << "a transaction rolled back";
+
+    server->beginTransaction();
+    EXPECT_NE(errorOf("insert into post.dbo.live values ('A3'); select acctno from post.dbo.accounts where acctno "
+                      "not in (select acctno from post.dbo.live where acctno is not null); insert into post.dbo.ids "
+                      "select acctno from post.dbo.accounts"),
+              "(no error)");
+    EXPECT_EQ(rows(query), (std::vector<std::string>{"A3", "Ä4"})) << "statements of one text undone together";
+    server->commit();
+
+    server->execute("DROP TABLE post.dbo.live");
+    server->execute("CREATE TABLE post.dbo.live ([acctno] [varchar](20) NULL)");
+    EXPECT_EQ(rows(query), (std::vector<std::string>{"A1", "A3", "NULL", "a2", "Ä4"})) << "the table made anew";
 }
