@@ -98,32 +98,59 @@ void realKey(double number, std::string& key)
     key.append(reinterpret_cast<const char*>(&number), sizeof number);
 }
 
-// The key of a protected value; false for NULL. With `numeric`, a text that reads as a number is
-// that number.
-bool valueKey(sqlite3_value* value, bool numeric, std::string& key)
+// The key of a value of the given storage class, read through `read` (a function argument or a
+// row's column); false for NULL.
+template <typename Read>
+bool keyOf(int type, const Read& read, std::string& key)
 {
-    int type = numeric ? sqlite3_value_numeric_type(value) : sqlite3_value_type(value);
-    auto bytes = [&](const void* data) {
-        return std::string_view(static_cast<const char*>(data), static_cast<size_t>(sqlite3_value_bytes(value)));
-    };
     switch (type) {
     case SQLITE_NULL:
         return false;
     case SQLITE_INTEGER:
-        integerKey(sqlite3_value_int64(value), key);
+        integerKey(read.integer(), key);
         return true;
     case SQLITE_FLOAT:
-        realKey(sqlite3_value_double(value), key);
+        realKey(read.real(), key);
         return true;
     case SQLITE_TEXT:
         key.assign(1, 't');
-        ServerFunctions::appendCollationKey(bytes(sqlite3_value_text(value)), key);
+        ServerFunctions::appendCollationKey(read.text(), key);
         return true;
     default:
         key.assign(1, 'b');
-        key.append(bytes(sqlite3_value_blob(value)));
+        key.append(read.blob());
         return true;
     }
+}
+
+struct ValueRead {
+    sqlite3_value* value;
+    sqlite3_int64 integer() const { return sqlite3_value_int64(value); }
+    double real() const { return sqlite3_value_double(value); }
+    std::string_view text() const { return bytes(sqlite3_value_text(value)); }
+    std::string_view blob() const { return bytes(sqlite3_value_blob(value)); }
+    std::string_view bytes(const void* data) const
+    {
+        return {static_cast<const char*>(data), static_cast<size_t>(sqlite3_value_bytes(value))};
+    }
+};
+
+struct ColumnRead {
+    sqlite3_stmt* row;
+    sqlite3_int64 integer() const { return sqlite3_column_int64(row, 0); }
+    double real() const { return sqlite3_column_double(row, 0); }
+    std::string_view text() const { return bytes(sqlite3_column_text(row, 0)); }
+    std::string_view blob() const { return bytes(sqlite3_column_blob(row, 0)); }
+    std::string_view bytes(const void* data) const
+    {
+        return {static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(row, 0))};
+    }
+};
+
+// The key of a function argument. With `numeric`, a text that reads as a number is that number.
+bool valueKey(sqlite3_value* value, bool numeric, std::string& key)
+{
+    return keyOf(numeric ? sqlite3_value_numeric_type(value) : sqlite3_value_type(value), ValueRead{value}, key);
 }
 
 struct StatementFinalizer {
@@ -132,6 +159,21 @@ struct StatementFinalizer {
 struct ValueFree {
     void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
 };
+
+// The key of a row's first column; false for NULL, and with the error set when out of memory.
+bool rowKey(sqlite3_stmt* row, bool numeric, std::string& key, std::string& error)
+{
+    int type = sqlite3_column_type(row, 0);
+    if (!numeric || type != SQLITE_TEXT)
+        return keyOf(type, ColumnRead{row}, key);
+    // Numeric affinity changes the value it applies to: it applies to a copy.
+    std::unique_ptr<sqlite3_value, ValueFree> copy(sqlite3_value_dup(sqlite3_column_value(row, 0)));
+    if (!copy) {
+        error = "out of memory";
+        return false;
+    }
+    return valueKey(copy.get(), true, key);
+}
 
 class MembershipSet {
 public:
@@ -148,14 +190,10 @@ public:
         int step;
         while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
             anyRow_ = true;
-            // A row's value is read through a protected copy, which numeric affinity may change.
-            std::unique_ptr<sqlite3_value, ValueFree> value(sqlite3_value_dup(sqlite3_column_value(prepared, 0)));
-            if (!value) {
-                error = "out of memory";
-                return false;
-            }
-            if (valueKey(value.get(), numeric, key))
+            if (rowKey(prepared, numeric, key, error))
                 keys_.insert(key);
+            else if (!error.empty())
+                return false;
             else
                 holdsNull_ = true;
         }
