@@ -302,7 +302,8 @@ SetHandle setFor(sqlite3_context* context, sqlite3_value* queryValue, bool numer
     sqlite3* db = sqlite3_context_db_handle(context);
     auto& cache = *static_cast<MembershipCache*>(sqlite3_user_data(context));
     const unsigned char* query = sqlite3_value_text(queryValue);
-    std::string text(query ? reinterpret_cast<const char*>(query) : "", static_cast<size_t>(sqlite3_value_bytes(queryValue)));
+    std::string text(query ? reinterpret_cast<const char*>(query) : "",
+                     static_cast<size_t>(sqlite3_value_bytes(queryValue)));
     std::string key = (numeric ? "int:" : "text:") + text;
     DataState state = DataState::of(db);
     if (auto cached = cache.find(state, key))
@@ -332,7 +333,8 @@ void membershipFunction(sqlite3_context* context, int, sqlite3_value** argv)
         SetHandle set = setFor(context, argv[1], numeric, error);
         if (!set)
             return sqlite3_result_error(context, error.c_str(), static_cast<int>(error.size()));
-        sqlite3_set_auxdata(context, 1, new SetHandle(std::move(set)), [](void* data) { delete static_cast<SetHandle*>(data); });
+        sqlite3_set_auxdata(context, 1, new SetHandle(std::move(set)),
+                            [](void* data) { delete static_cast<SetHandle*>(data); });
         held = static_cast<SetHandle*>(sqlite3_get_auxdata(context, 1));
         if (!held)
             return sqlite3_result_error_nomem(context);

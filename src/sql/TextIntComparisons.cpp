@@ -231,7 +231,8 @@ private:
             if (!tokens_[select].isKeyword("select"))
                 return std::nullopt;
             TokenCursor rest(tokens_, select + 1, close);
-            size_t itemEnd = rest.findTopLevel({"from", "where", "group", "having", "order", "union", "except", "intersect"});
+            size_t itemEnd =
+                rest.findTopLevel({"from", "where", "group", "having", "order", "union", "except", "intersect"});
             auto item = typed(select + 1, itemEnd);
             if (!item.type || (kind && item.type->kind() != *kind))
                 return std::nullopt;

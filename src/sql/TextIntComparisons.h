@@ -17,7 +17,8 @@ struct ObjectName;
 // the integer's type: '' becomes 0, and text that is no whole number, or too large, fails the
 // statement. SQLite would compare the two as unequal instead. The operands are column names
 // (typed by the tables the statement names; a name whose tables disagree is left alone) and
-// literals.
+// literals. The same typing tells which IN subqueries compare values of one kind, which the
+// server can answer from a hash set.
 class TextIntComparisons {
 public:
     // The text operand [first, end) and the integer type it is converted into.

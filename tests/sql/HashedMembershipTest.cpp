@@ -139,7 +139,8 @@ TEST_F(HashedMembershipTest, HashedSubqueriesGiveTheRowsOfSqlitesOwnIn)
 TEST_F(HashedMembershipTest, AFailingSubqueryFailsTheQueryWithItsMessage)
 {
     server->execute("insert into post.dbo.accounts values ('A5', '12A')");
-    const std::string query = "select Ben_ID from post.dbo.ids where Ben_ID in (select jobcardno from post.dbo.accounts)";
+    const std::string query =
+        "select Ben_ID from post.dbo.ids where Ben_ID in (select jobcardno from post.dbo.accounts)";
     ASSERT_NE(planned(query).find("sb_in("), std::string::npos);
     try {
         rows(query);
