@@ -1,6 +1,7 @@
 #include "sql/HashedMembership.h"
 
 #include "sql/ServerFunctions.h"
+#include "sql/SqliteHandle.h"
 
 #include <sqlite3.h>
 
@@ -153,9 +154,6 @@ bool valueKey(sqlite3_value* value, bool numeric, std::string& key)
     return keyOf(numeric ? sqlite3_value_numeric_type(value) : sqlite3_value_type(value), ValueRead{value}, key);
 }
 
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
 struct ValueFree {
     void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
 };
@@ -185,7 +183,7 @@ public:
             error = sqlite3_errmsg(db);
             return false;
         }
-        std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement(prepared);
+        SqliteStatement statement(prepared);
         std::string key;
         int step;
         while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
@@ -236,11 +234,11 @@ struct DataState {
         DataState state;
         state.changes = sqlite3_total_changes64(db);
         sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &state.version);
-        sqlite3_stmt* pragma = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &pragma, nullptr) == SQLITE_OK &&
-            sqlite3_step(pragma) == SQLITE_ROW)
-            state.schema = sqlite3_column_int(pragma, 0);
-        sqlite3_finalize(pragma);
+        sqlite3_stmt* prepared = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &prepared, nullptr);
+        SqliteStatement pragma(prepared);
+        if (pragma && sqlite3_step(pragma.get()) == SQLITE_ROW)
+            state.schema = sqlite3_column_int(pragma.get(), 0);
         return state;
     }
     bool operator==(const DataState&) const = default;
