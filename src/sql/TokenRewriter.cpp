@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace pensora::sql {
 
@@ -62,6 +63,21 @@ struct TokenRewriter::Cursor {
     const SqlToken* previous() const { return pos > 0 ? &tokens[pos - 1] : nullptr; }
 };
 
+// Marks the operand at a position as taken by a rule while the rule rewrites it, so that the
+// rule does not take it up again from inside; the mark of an operand around it comes back
+// afterwards, since the rule may still be rewriting that one.
+class TokenRewriter::Claim {
+public:
+    Claim(size_t& slot, size_t position) : slot_(slot), before_(std::exchange(slot, position)) {}
+    ~Claim() { slot_ = before_; }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+private:
+    size_t& slot_;
+    size_t before_;
+};
+
 const TokenRewriter::WordRule TokenRewriter::wordRules[] = {
     {"isnull", true, &TokenRewriter::renameIsNull},
     {"convert", true, &TokenRewriter::convert},
@@ -94,9 +110,10 @@ bool TokenRewriter::convertOperand(Cursor& cursor)
         return false;
     size_t begin = cursor.pos, end = found->second.end;
     std::string operand;
-    converting_ = begin;
-    rewrite(cursor.tokens, begin, end, operand);
-    converting_ = static_cast<size_t>(-1);
+    {
+        Claim claim(converting_, begin);
+        rewrite(cursor.tokens, begin, end, operand);
+    }
     append(cursor.out, found->second.type.conversion(operand), cursor.at().spaceBefore);
     cursor.pos = end;
     return true;
@@ -110,14 +127,19 @@ bool TokenRewriter::hashMembership(Cursor& cursor)
     auto found = memberships_.find(cursor.pos);
     if (found == memberships_.end() || hashing_ == cursor.pos)
         return false;
-    const auto& membership = found->second;
+    const auto membership = found->second;
     std::string operand, query;
-    hashing_ = cursor.pos;
-    rewrite(cursor.tokens, cursor.pos, membership.operandEnd, operand);
-    hashing_ = static_cast<size_t>(-1);
+    {
+        Claim claim(hashing_, cursor.pos);
+        rewrite(cursor.tokens, cursor.pos, membership.operandEnd, operand);
+    }
     rewrite(cursor.tokens, membership.open + 1, membership.close, query);
-    if (!catalogue_.sqlite().preparesWithNamesResolved(query))
+    if (!catalogue_.sqlite().preparesWithNamesResolved(query)) {
+        // Not tried again when these tokens are rewritten as they stand: a membership nested in
+        // this one would otherwise be tried twice per level, 2^depth times in all.
+        memberships_.erase(cursor.pos);
         return false;
+    }
     std::string call = std::string(membership.negated ? "NOT " : "") + HashedMembership::function + "(" + operand +
                        ", " + sqliteLiteral(query) + (membership.numeric ? ", 'int')" : ", 'text')");
     append(cursor.out, call, cursor.at().spaceBefore);

@@ -47,6 +47,7 @@ public:
 
 private:
     struct Cursor;
+    class Claim;
     using Rule = void (TokenRewriter::*)(Cursor&);
     struct WordRule {
         std::string_view word;

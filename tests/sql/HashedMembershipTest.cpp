@@ -117,6 +117,10 @@ TEST_F(HashedMembershipTest, HashedSubqueriesGiveTheRowsOfSqlitesOwnIn)
          "select acctno from post.dbo.accounts a where acctno in (select acctno from post.dbo.live l where l.acctno = "
          "a.acctno)",
          {"A1", "a2"}, false},
+        {"a text column converted for an integer subquery that names the outer query's table",
+         "select acctno from post.dbo.accounts a where jobcardno not in (select Ben_ID from post.dbo.ids i where "
+         "i.Ben_ID = a.jobcardno)",
+         {"A3", "NULL", "Ä4"}, false},
         {"an outer column unknown to the subquery's own table is left to SQLite",
          "select acctno from post.dbo.accounts where acctno in (select acctno from post.dbo.live where [jobcardno] = "
          "'124')",
