@@ -11,8 +11,16 @@
 namespace pensora::sql {
 
 struct Column {
+    Column(std::string columnName = {}, ValueType valueType = ValueType::Text, std::string declared = {})
+        : name(std::move(columnName)), type(valueType), declaredType(std::move(declared))
+    {
+    }
+
     std::string name;
     ValueType type = ValueType::Text;
+    // The SQL Server type of the table column the values come from ("char(20)", "numeric(18,2)"),
+    // when the server knows it; empty for an expression.
+    std::string declaredType;
 };
 
 // A forward-only result set, positioned on its first row when it opens.

@@ -37,6 +37,9 @@ public:
     // (a status row, the holders, or a result without columns). Empty for any other text.
     // Throws SqlError, naming the text, for a lock statement the server refuses.
     std::optional<std::unique_ptr<ResultSet>> run(const std::vector<SqlToken>& tokens, std::string_view text);
+    // The workstation a holder names: this machine's, unless the session comes from a client
+    // elsewhere (the TDS server's sessions give the host name of their login).
+    void setHostName(std::string host) { host_ = std::move(host); }
 
 private:
     struct Held {

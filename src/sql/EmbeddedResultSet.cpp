@@ -13,13 +13,17 @@ namespace pensora::sql {
 
 namespace {
 
+std::string lowerCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
 ValueType declaredType(const char* declaration)
 {
     if (!declaration)
         return ValueType::Null;
-    std::string text(declaration);
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    auto type = ColumnType::fromDeclaration(text);
+    auto type = ColumnType::fromDeclaration(lowerCased(declaration));
     return type ? type->valueType() : ValueType::Null;
 }
 
@@ -44,8 +48,11 @@ EmbeddedResultSet::EmbeddedResultSet(SqliteStatement statement, ErrorHandler fai
     int count = sqlite3_column_count(statement_.get());
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(statement_.get(), i);
-        declared_.push_back(declaredType(sqlite3_column_decltype(statement_.get(), i)));
-        columns_.push_back({name ? name : "", declared_.back()});
+        const char* declaration = sqlite3_column_decltype(statement_.get(), i);
+        declared_.push_back(declaredType(declaration));
+        columns_.push_back({name ? name : "", declared_.back(), declaration && declared_.back() != ValueType::Null
+                                                                    ? lowerCased(declaration)
+                                                                    : std::string()});
     }
     step();
     empty_ = atEnd_;

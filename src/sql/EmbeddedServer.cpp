@@ -12,6 +12,7 @@
 #include "sql/SqliteHandle.h"
 #include "sql/StatementPlan.h"
 #include "sql/StatementRewriter.h"
+#include "sql/StatementTrace.h"
 #include "sql/UnsupportedStatement.h"
 
 #include <sqlite3.h>
@@ -129,6 +130,15 @@ std::unique_ptr<ResultSet> EmbeddedServer::doQuery(std::string_view statement)
         return std::make_unique<EmbeddedResultSet>(std::vector<Column>{});
     return std::move(outcome.result);
 }
+
+EmbeddedServer::StatementOutcome EmbeddedServer::perform(std::string_view text)
+{
+    StatementTrace::record(text);
+    Outcome outcome = run(text, true);
+    return {outcome.rows, std::move(outcome.result)};
+}
+
+void EmbeddedServer::setClientHostName(std::string host) { appLocks_->setHostName(std::move(host)); }
 
 EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuery)
 {

@@ -39,6 +39,18 @@ public:
     void beginTransaction() override;
     void commit() override;
     void rollback() override;
+    bool inTransaction() const { return inTransaction_; }
+
+    // What a statement did, for a front that reports each statement as SQL Server does (the TDS
+    // server): the result set of a query (or of an application-lock batch), else the rows an
+    // action affected (-1 when it counts none). The text runs as query() would run it.
+    struct StatementOutcome {
+        long long rows = -1;
+        std::unique_ptr<ResultSet> result;
+    };
+    StatementOutcome perform(std::string_view text);
+    // The workstation this session's application locks name as their holder (host_name).
+    void setClientHostName(std::string host);
 
 protected:
     long long doExecute(std::string_view statement) override;

@@ -57,6 +57,11 @@ void maskPassword(std::string& text, const std::string& password)
     }
 }
 
+constexpr std::string_view lostConnection = "The connection to the server was lost.";
+constexpr std::string_view noAnswer = "The server did not answer in time.";
+// The longest a statement may wait for the server's answer before the run ends with noAnswer.
+constexpr SQLULEN statementTimeoutSeconds = 600;
+
 // Every diagnostic record of a handle, one a line, as the driver worded it.
 std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& password)
 {
@@ -73,6 +78,13 @@ std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::str
         std::string line(reinterpret_cast<const char*>(message));
         if (line.empty())
             continue;
+        std::string_view sqlState(reinterpret_cast<const char*>(state));
+        // A lost connection and a server that stopped answering are told in the operator's words
+        // first; the driver's own text follows for whoever looks further.
+        if (sqlState == "08S01" && joined.find(lostConnection) == std::string::npos)
+            line = std::string(lostConnection) + " (" + line + ")";
+        else if (sqlState == "HYT00" && joined.find(noAnswer) == std::string::npos)
+            line = std::string(noAnswer) + " (" + line + ")";
         if (!joined.empty())
             joined += '\n';
         joined += line;
@@ -140,6 +152,20 @@ std::string attributeValue(std::string_view text, std::initializer_list<std::str
     return {};
 }
 
+// FreeTDS takes the client's character set from the process's locale, so a program started in
+// the C locale would send its UTF-8 text as Latin-1 and read Latin-1 back. The program's text is
+// UTF-8 whatever the locale; other drivers ignore the attribute or have no such choice.
+std::string withClientCharset(std::string text)
+{
+    std::string driver = attributeValue(text, {"driver"});
+    std::transform(driver.begin(), driver.end(), driver.begin(), [](unsigned char c) { return std::tolower(c); });
+    bool freeTds = driver == "sql server" || driver.find("freetds") != std::string::npos ||
+                   driver.find("tdsodbc") != std::string::npos;
+    if (freeTds && attributeValue(text, {"clientcharset"}).empty())
+        text += "ClientCharset=UTF-8;";
+    return text;
+}
+
 // ODBC lets the first of DRIVER and DSN decide and ignores the other; FreeTDS instead refuses a
 // string that holds both ("dsn=’’;" closes every connection string of the savings-bank server).
 // So a DSN that follows a DRIVER is left out of what the driver sees.
@@ -204,6 +230,7 @@ public:
     {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle_)))
             throw SqlError(diagnostics(SQL_HANDLE_DBC, connection, password));
+        SQLSetStmtAttr(handle_, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(statementTimeoutSeconds), 0);
     }
     ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle_); }
     Statement(const Statement&) = delete;
@@ -404,7 +431,7 @@ OdbcConnection::OdbcConnection(std::string_view connectionString)
     }
     // A mistyped server name should fail within a bearable wait, not the driver's own minute or more.
     SQLSetConnectAttr(connection_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(20)), 0);
-    std::string text = withoutIgnoredDsn(connectionString);
+    std::string text = withClientCharset(withoutIgnoredDsn(connectionString));
     SQLCHAR completed[2048] = {};
     SQLSMALLINT completedLength = 0;
     SQLRETURN rc = SQLDriverConnect(connection_, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
