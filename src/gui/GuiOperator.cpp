@@ -1,6 +1,7 @@
 #include "gui/GuiOperator.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace pensora::gui {
@@ -62,23 +63,20 @@ void GuiOperator::notice(const std::string& text, const std::string& title) { bo
 
 void GuiOperator::alert(const std::string& text, const std::string& title) { box(QMessageBox::Critical, text, title); }
 
-bool GuiOperator::confirm(const std::string& text, const std::string& title)
-{
-    return ask(text, title, QMessageBox::Yes);
-}
+// Every question this program asks changes or deletes data on Yes, or leaves work unfinished:
+// Enter pressed through a run's messages, or Escape, must never be a Yes.
+bool GuiOperator::confirm(const std::string& text, const std::string& title) { return ask(text, title); }
 
-bool GuiOperator::confirmDestructive(const std::string& text, const std::string& title)
-{
-    return ask(text, title, QMessageBox::No);
-}
+bool GuiOperator::confirmDestructive(const std::string& text, const std::string& title) { return ask(text, title); }
 
-bool GuiOperator::ask(const std::string& text, const std::string& title, int defaultButton)
+bool GuiOperator::ask(const std::string& text, const std::string& title)
 {
     finishProgress();
     ArrowWhileAsking arrow;
     QMessageBox question(QMessageBox::Question, fromUtf8(title), fromUtf8(text), QMessageBox::Yes | QMessageBox::No,
                          parent_.data());
-    question.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
+    question.setDefaultButton(QMessageBox::No);
+    question.setEscapeButton(QMessageBox::No);
     return question.exec() == QMessageBox::Yes;
 }
 
@@ -94,15 +92,8 @@ void GuiOperator::showReport(const std::filesystem::path& report)
 
 void GuiOperator::progress(const std::string& step, long long done, long long total)
 {
-    if (progress_ == nullptr) {
-        progress_ = new QProgressDialog(parent_.data());
-        progress_->setWindowTitle(QApplication::applicationName());
-        progress_->setCancelButton(nullptr);
-        progress_->setWindowModality(Qt::ApplicationModal);
-        progress_->setMinimumDuration(300);
-        progress_->setAutoClose(false);
-        progress_->setAutoReset(false);
-    }
+    if (progress_ == nullptr)
+        progress_ = makeProgressDialog();
     progress_->setLabelText(fromUtf8(step));
     if (total > 0) {
         progress_->setRange(0, 1000);
@@ -113,6 +104,31 @@ void GuiOperator::progress(const std::string& step, long long done, long long to
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (total > 0 && done >= total)
         finishProgress();
+}
+
+QProgressDialog* GuiOperator::makeProgressDialog()
+{
+    auto* dialog = new QProgressDialog(parent_.data());
+    dialog->setWindowTitle(QApplication::applicationName());
+    dialog->setCancelButton(nullptr);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    // One size for every step of a run: a dialog that follows the length of each step's name
+    // jumps about while the clerk reads it. Two lines of about sixty characters hold every step.
+    auto* label = new QLabel(dialog);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    dialog->setLabel(label);
+    const QFontMetrics metrics(label->font());
+    label->setFixedHeight(2 * metrics.lineSpacing());
+    dialog->setFixedWidth(metrics.averageCharWidth() * 64);
+    dialog->setFixedHeight(dialog->sizeHint().height());
+    // Shown at once and painted before the work goes on: a run whose first step is long still
+    // shows that it runs.
+    dialog->setMinimumDuration(0);
+    dialog->show();
+    return dialog;
 }
 
 void GuiOperator::finishProgress()

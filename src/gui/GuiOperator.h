@@ -11,8 +11,8 @@
 namespace pensora::gui {
 
 // The operator of the windows: message boxes with the icon and title the operation asks for,
-// Yes/No questions, a progress dialog for long work that keeps the windows painting, and the
-// report viewer.
+// Yes/No questions that Enter and Escape answer No, a progress dialog for long work that keeps
+// the windows painting, and the report viewer.
 class GuiOperator : public app::Operator {
 public:
     using ReportViewer = std::function<void(const std::filesystem::path& report, QWidget* parent)>;
@@ -40,8 +40,9 @@ public:
 private:
     QPointer<QWidget> parent_;
     QPointer<QProgressDialog> progress_;
+    QProgressDialog* makeProgressDialog();
     void box(int icon, const std::string& text, const std::string& title);
-    bool ask(const std::string& text, const std::string& title, int defaultButton);
+    bool ask(const std::string& text, const std::string& title);
 };
 
 }  // namespace pensora::gui

@@ -94,16 +94,20 @@ TEST(GuiOperator, LongWorkShowsProgressUntilItIsDone)
     EXPECT_TRUE(parent.findChildren<QProgressDialog*>().empty());
 }
 
-// Enter answers the question with its default: Yes for a question, No where Yes loses work.
-TEST(GuiOperator, EnterAnswersNoToAQuestionThatLosesWork)
+// Every question of the program changes data or leaves work unfinished on Yes: Enter and Escape
+// both answer No, whichever way the operation asks.
+TEST(GuiOperator, EnterAndEscapeAnswerNo)
 {
     test::guiApplication();
     gui::GuiOperator person;
-    test::pressEnterInNextBox();
-    EXPECT_TRUE(person.confirm("Continue ?", "Info Done"));
-    test::pressEnterInNextBox();
-    EXPECT_FALSE(person.confirmDestructive("Once Mapping is done.Modification not allowed. Confirm ?",
-                                           "Update Trelvo DATA"));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        test::pressKeyInNextBox(key);
+        EXPECT_FALSE(person.confirm("Still Fundara code and VAQ Code Mapping is pending. Do you want to exit still ?",
+                                    "Update Trelvo DATA"));
+        test::pressKeyInNextBox(key);
+        EXPECT_FALSE(person.confirmDestructive("Once Mapping is done.Modification not allowed. Confirm ?",
+                                               "Update Trelvo DATA"));
+    }
 }
 
 // Work that ends inside a window's click, followed by a message: the progress dialog of the work

@@ -10,19 +10,24 @@
 namespace pensora::test {
 
 // Answers the next message box as a clerk does: once it is up and has the keyboard, read it and
-// press Enter on whatever it has focused.
-inline void pressEnterInNextBox(std::function<void(QMessageBox*)> read = {})
+// press the key (Enter on whatever it has focused, Escape, ...).
+inline void pressKeyInNextBox(Qt::Key key, std::function<void(QMessageBox*)> read = {})
 {
-    QTimer::singleShot(10, [read] {
+    QTimer::singleShot(10, [key, read] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isActiveWindow() || QApplication::focusWidget() == nullptr) {
-            pressEnterInNextBox(read);
+            pressKeyInNextBox(key, read);
             return;
         }
         if (read)
             read(box);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), key);
     });
+}
+
+inline void pressEnterInNextBox(std::function<void(QMessageBox*)> read = {})
+{
+    pressKeyInNextBox(Qt::Key_Return, std::move(read));
 }
 
 }  // namespace pensora::test
