@@ -12,6 +12,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
+#include <QShortcut>
 
 #include <system_error>
 #include <utility>
@@ -56,7 +58,32 @@ imtview::imtview(std::filesystem::path report, app::Operator& person, QWidget* p
     connect(ui_->Command1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->Command2, &QPushButton::clicked, this, &imtview::printThroughCommand);
     connect(ui_->CmdPrintDialog, &QPushButton::clicked, this, &imtview::printThroughDialog);
+    addKeys();
     showReportText();
+    ui_->rt1->setFocus();
+}
+
+void imtview::addKeys()
+{
+    // Printing costs paper on a shared dot-matrix printer: besides a click only a key meant for
+    // it prints (Alt+P from the caption, Ctrl+P here), never Enter, which closes.
+    connect(new QShortcut(QKeySequence::Print, this), &QShortcut::activated, this, [this] {
+        if (ui_->Command2->isEnabled())
+            ui_->Command2->click();
+    });
+    // The report is read only, so the text box keeps no cursor to move: these keys move the view.
+    const std::pair<QKeySequence, QAbstractSlider::SliderAction> moves[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), QAbstractSlider::SliderToMinimum},
+        {QKeySequence(Qt::CTRL | Qt::Key_End), QAbstractSlider::SliderToMaximum},
+        {QKeySequence(Qt::Key_PageUp), QAbstractSlider::SliderPageStepSub},
+        {QKeySequence(Qt::Key_PageDown), QAbstractSlider::SliderPageStepAdd},
+    };
+    for (const auto& [keys, action] : moves)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, action] {
+            ui_->rt1->verticalScrollBar()->triggerAction(action);
+            if (action == QAbstractSlider::SliderToMinimum)
+                ui_->rt1->horizontalScrollBar()->triggerAction(action);
+        });
 }
 
 imtview::~imtview()

@@ -43,6 +43,7 @@ private:
     app::Operator& operator_;
     QProcess* printing_ = nullptr;  // the print command while it runs
 
+    void addKeys();
     void showReportText();
     bool copyForPrinting();
     void printEnded(const std::filesystem::path& command);

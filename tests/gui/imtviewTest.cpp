@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,78 @@ TEST_F(imtviewTest, PrintCopiesToSbTxtAndStartsTheCommandOncePerOpening)
         [&] { return test::readFile(home.file("calls.txt")).size() == 2 * (home.path().string().size() + 1); },
         10000));
     EXPECT_TRUE(person.messages.empty());
+}
+
+// A clerk pressing Enter through a run's messages closes the viewer; only a key meant for printing
+// prints.
+TEST_F(imtviewTest, EnterClosesAndOnlyAltPOrCtrlPPrints)
+{
+    installRecordingPrintCommand();
+    struct Case {
+        const char* name;
+        QKeyCombination key;
+        bool prints;
+    };
+    for (const Case& c : {Case{"Enter", {Qt::Key_Return}, false}, Case{"Escape", {Qt::Key_Escape}, false},
+                          Case{"Alt+P", {Qt::ALT | Qt::Key_P}, true}, Case{"Ctrl+P", {Qt::CTRL | Qt::Key_P}, true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(home.file("sb.txt"));
+        imtview viewer(report, person);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+        EXPECT_EQ(QApplication::focusWidget(), child<QPlainTextEdit>(viewer, "rt1"));
+        EXPECT_TRUE(child<QPushButton>(viewer, "Command1")->isDefault());
+        QTest::keyClick(QApplication::focusWidget(), c.key.key(), c.key.keyboardModifiers());
+        // A mnemonic presses its button as a shown click, a moment later.
+        bool printed = QTest::qWaitFor([&] { return std::filesystem::exists(home.file("sb.txt")); },
+                                       c.prints ? 5000 : 0);
+        EXPECT_EQ(printed, c.prints);
+        EXPECT_EQ(viewer.isVisible(), c.prints);
+        if (c.prints) {
+            EXPECT_FALSE(child<QPushButton>(viewer, "Command2")->isEnabled());
+            EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>(viewer, "Command1"));
+        }
+    }
+    // Tab never lands on Print, so Enter or Space after Tabs cannot print either.
+    imtview viewer(report, person);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    std::vector<std::string> visited;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"CmdPrintDialog", "Command1", "rt1"}));
+}
+
+TEST_F(imtviewTest, CtrlHomeCtrlEndAndPageKeysMoveThroughTheReport)
+{
+    std::string lines;
+    for (int i = 1; i <= 300; ++i)
+        lines += "line " + std::to_string(i) + std::string(200, '.') + "\r\n";
+    test::writeFile(report, lines);
+    imtview viewer(report, person);
+    viewer.resize(600, 400);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    auto* text = child<QPlainTextEdit>(viewer, "rt1");
+    QScrollBar* down = text->verticalScrollBar();
+    QScrollBar* across = text->horizontalScrollBar();
+    auto press = [&](QKeyCombination key) { QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers()); };
+    press(Qt::CTRL | Qt::Key_End);
+    EXPECT_EQ(down->value(), down->maximum());
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(down->value(), down->maximum() - down->pageStep());
+    across->setValue(across->maximum());
+    press(Qt::CTRL | Qt::Key_Home);
+    EXPECT_EQ(down->value(), 0);
+    EXPECT_EQ(across->value(), 0);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(down->value(), down->pageStep());
+    // The keys work wherever the focus is in the viewer.
+    child<QPushButton>(viewer, "Command1")->setFocus();
+    press(Qt::CTRL | Qt::Key_End);
+    EXPECT_EQ(down->value(), down->maximum());
 }
 
 TEST_F(imtviewTest, MissingReportIsToldAndTheViewerStillCloses)
