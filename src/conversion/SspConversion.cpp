@@ -4,11 +4,14 @@
 #include "app/StartupSequence.h"
 #include "reports/ReportFile.h"
 #include "reports/TextLayout.h"
+#include "sql/SqlError.h"
 #include "sql/SqlText.h"
 #include "store/RunLock.h"
 #include "store/TrackedConnection.h"
 #include "workbook/WorkbookReader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -17,11 +20,13 @@ namespace pensora::conversion {
 
 namespace {
 
-const char* const EnterCorrectDetails = "Enter correct Servername and Password";
-
 bool endsWith(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    if (text.size() < end.size())
+        return false;
+    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
 }
 
 }  // namespace
@@ -52,7 +57,7 @@ bool SspConversion::acceptPath(const std::string& path, app::Operator& person)
         person.inform(NoPathMessage, PathTitle);
         return false;
     }
-    // The test is the extension's letters as written: "LIST.XLS" is refused.
+    // Windows keeps an extension's case as it was typed: "LIST.XLS" is a workbook too.
     if (!endsWith(clean, "xls") && !endsWith(clean, "xlsx")) {
         person.inform(NotExcelMessage, PathTitle);
         return false;
@@ -93,6 +98,7 @@ SspConversion::Result SspConversion::runLocked(const std::string& officeName, Ss
         office = officeNamed(officeName);
         accounts = listedAccounts(sql::trimmed(workbookPath));
         if (accounts.empty()) {
+            person_.inform(NothingListedMessage, PathTitle);
             result.outcome = Outcome::NothingListed;
             return result;
         }
@@ -112,8 +118,8 @@ SspConversion::Result SspConversion::runLocked(const std::string& officeName, Ss
         result.outcome = Outcome::NoneToUpdate;
         return result;
     }
-    if (!person_.confirm(firstQuestion(office.name, type), QuestionTitle) ||
-        !person_.confirm(secondQuestion(type), QuestionTitle)) {
+    if (!person_.confirmDestructive(firstQuestion(office.name, type), QuestionTitle) ||
+        !person_.confirmDestructive(secondQuestion(type), QuestionTitle)) {
         result.outcome = Outcome::Declined;
         return result;
     }
@@ -215,10 +221,13 @@ std::filesystem::path SspConversion::writeReport(const Office& office, SspType t
 
 void SspConversion::reportFailure(const std::exception& failure)
 {
+    // The connection is open by now: the server details are not what failed. A statement the
+    // server refused is shown with the statement; a workbook that cannot be read, alone.
     std::string text = app::failureDescription(failure);
-    if (auto* tracked = dynamic_cast<store::TrackedConnection*>(&server_))
+    if (auto* tracked = dynamic_cast<store::TrackedConnection*>(&server_);
+        tracked != nullptr && dynamic_cast<const sql::SqlError*>(&failure) != nullptr)
         text += tracked->lastStatement();
-    person_.alert(text + EnterCorrectDetails, app::FailureTitle);
+    person_.alert(text, app::FailureTitle);
 }
 
 std::string SspConversion::firstQuestion(const std::string& office, SspType type)

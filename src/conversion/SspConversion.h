@@ -32,7 +32,7 @@ class SspConversion {
 public:
     enum class Outcome {
         Refused,      // the path is empty or not a workbook's; nothing was read
-        NothingListed,// the sheet lists no account
+        NothingListed,// the sheet lists no account; the operator has been told
         NoneToUpdate, // no listed account of the office is of type NS
         Declined,     // the operator said No to a question; nothing changed
         Converted,    // the NS accounts changed
@@ -53,6 +53,8 @@ public:
     static constexpr const char* NotExcelMessage = "Please select Excel file...       ";
     static constexpr const char* PathTitle = "Data transfer";
     static constexpr const char* NoneMessage = "No account number available for update ....";
+    static constexpr const char* NothingListedMessage =
+        "The workbook lists no account number under the heading of its first column; nothing was changed.";
 
     SspConversion(sql::Connection& server, app::Operator& person) : server_(server), person_(person) {}
 
@@ -62,7 +64,7 @@ public:
     std::vector<std::string> offices();
 
     // True when the path may name the account list; tells the operator otherwise. The workbook
-    // must end in "xls" or "xlsx", in lower case.
+    // must end in "xls" or "xlsx", in any case.
     static bool acceptPath(const std::string& path, app::Operator& person);
 
     // Runs once the operator confirmed both questions, just before the accounts change.

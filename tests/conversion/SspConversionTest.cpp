@@ -87,7 +87,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 const std::vector<Case>& cases()
 {
     static const std::vector<Case> table = {
-        {"only the heading row: nothing counted, nothing asked", 0, SspType::Window, [](auto&) { return List{}; }, {},
+        {"only the heading row: told, nothing counted, nothing asked", 0, SspType::Window, [](auto&) { return List{}; }, {},
          Outcome::NothingListed, 0},
         {"no NS account listed: the no-account message, the report, no update", 0, SspType::Window,
          [](const demo::SavingsBank& bank) {
@@ -166,6 +166,8 @@ TEST_P(Conversion, ChangesExactlyTheListedNsAccountsOfTheOffice)
 
     std::vector<Message> messages;
     const std::string report = installation.home.file(SspConversion::ReportFileName).string();
+    if (c.outcome == Outcome::NothingListed)
+        messages = {{"inform", SspConversion::NothingListedMessage, "Data transfer"}};
     if (c.outcome == Outcome::NoneToUpdate)
         messages = {{"inform", "No account number available for update ....", "Pensora"}, {"report", report, ""}};
     if (c.outcome == Outcome::Declined || c.outcome == Outcome::Converted)
@@ -219,8 +221,8 @@ TEST(ConversionRefusals, PathsThatNameNoWorkbookAreRefusedBeforeAnythingIsRead)
         std::string message;
     };
     for (const auto& refusal : std::vector<Refusal>{{"   ", SspConversion::NoPathMessage},
-                                                    {"/tmp/LIST.XLS", SspConversion::NotExcelMessage},
-                                                    {"/tmp/list.csv", SspConversion::NotExcelMessage}}) {
+                                                    {"/tmp/list.csv", SspConversion::NotExcelMessage},
+                                                    {"/tmp/list.xls.csv", SspConversion::NotExcelMessage}}) {
         test::RecordingOperator person;
         installation.server->forgetLastStatement();
         auto result = SspConversion(*installation.server, person)
@@ -231,7 +233,18 @@ TEST(ConversionRefusals, PathsThatNameNoWorkbookAreRefusedBeforeAnythingIsRead)
     }
 }
 
-TEST(ConversionFailures, AnOfficeMissingFromTheRegisterOrAnUnreadableWorkbookStopsWithTheLastStatement)
+// The extension is a workbook's in any case: the upper-case names a Windows desktop gives pass.
+TEST(ConversionRefusals, AnExtensionInUpperCaseIsAWorkbook)
+{
+    test::RecordingOperator person;
+    for (const char* path : {"/tmp/LIST.XLS", "/tmp/List.Xlsx"})
+        EXPECT_TRUE(SspConversion::acceptPath(path, person)) << path;
+    EXPECT_TRUE(person.messages.empty());
+}
+
+// A failure names its own cause: the office missing from the register, or the workbook and why it
+// cannot be read. The connection is open by then, so the server details are never blamed.
+TEST(ConversionFailures, AnOfficeMissingFromTheRegisterOrAnUnreadableWorkbookStopsWithItsCause)
 {
     Installation installation;
     auto workbook = installation.home.file("list.xlsx");
@@ -244,7 +257,6 @@ TEST(ConversionFailures, AnOfficeMissingFromTheRegisterOrAnUnreadableWorkbookSto
         std::filesystem::path workbook;
         std::string description;
     };
-    const std::string officeQuery = "select pocode,poname,dbname from post.dbo.pos where poname = '";
     for (const auto& failure :
          std::vector<Failure>{{"Nowhere's S.O", workbook, "is not in the register of post offices"},
                               {installation.bank.offices[0].name, installation.home.file("broken.xls"), "broken.xls"}}) {
@@ -257,8 +269,8 @@ TEST(ConversionFailures, AnOfficeMissingFromTheRegisterOrAnUnreadableWorkbookSto
         EXPECT_EQ(box.kind, "alert");
         EXPECT_EQ(box.title, "KX - Utility");
         EXPECT_NE(box.text.find(failure.description), std::string::npos) << box.text;
-        const std::string ending = officeQuery + sql::quoted(failure.office) + "'Enter correct Servername and Password";
-        EXPECT_TRUE(box.text.ends_with(ending)) << box.text;
+        EXPECT_EQ(box.text.find("select "), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("Servername"), std::string::npos) << box.text;
     }
     EXPECT_EQ(installation.accountTypes(), before);
 }
