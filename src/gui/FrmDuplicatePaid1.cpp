@@ -24,6 +24,10 @@ FrmDuplicatePaid1::FrmDuplicatePaid1(std::function<sql::Connection&()> server, a
     : QDialog(parent), ui_(std::make_unique<Ui::FrmDuplicatePaid1>()), server_(std::move(server)), operator_(person)
 {
     ui_->setupUi(this);
+    // The report only reads: Ok is safe to press with Enter. The status line keeps its place.
+    ui_->CmdOk->setDefault(true);
+    ui_->Label1->setMinimumHeight(ui_->Label1->fontMetrics().height());
+    ui_->option1->setFocus();
     connect(ui_->CmdOk, &QPushButton::clicked, this, &FrmDuplicatePaid1::runSearch);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
 }

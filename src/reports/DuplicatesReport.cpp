@@ -146,8 +146,14 @@ bool DuplicatesReport::runChecked(DuplicateSearch search)
 {
     ReportFile statementLog(statementFile());
     std::vector<Office> offices = registeredOffices();
-    if (offices.empty() || search == DuplicateSearch::None)
+    if (search == DuplicateSearch::None) {
+        operator_.inform(NoSearchMessage, InfoTitle);
         return false;
+    }
+    if (offices.empty()) {
+        operator_.inform(NoOfficeMessage, InfoTitle);
+        return false;
+    }
 
     ReportFile report(reportPath(search));
     lastStatement_ = statement(search, offices);
@@ -157,6 +163,7 @@ bool DuplicatesReport::runChecked(DuplicateSearch search)
     auto rows = connection_.query(lastStatement_);
     if (rows->empty()) {
         report.close();
+        operator_.inform(NothingFoundMessage, InfoTitle);
         return false;
     }
     Layout layout = layoutOf(search);

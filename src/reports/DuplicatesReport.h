@@ -17,6 +17,14 @@ enum class DuplicateSearch { None, AccountNumber, Jobcard, HolderName };
 // written to "errreport.txt" before it runs so that a failing search can be diagnosed.
 class DuplicatesReport {
 public:
+    // The ends without a report, told so that the clerk need not guess why no viewer came up.
+    static constexpr const char* NothingFoundMessage = "No duplicate found: there is nothing to report.";
+    static constexpr const char* NoSearchMessage =
+        "Choose what to look for: Account No., Jobcard No. or Holder's Name.";
+    static constexpr const char* NoOfficeMessage =
+        "No post office is registered in post.dbo.POs: there is nothing to search.";
+    static constexpr const char* InfoTitle = "Info Done";
+
     // One office of the register: its code and its database (checked as a plain identifier).
     struct Office {
         std::string code;

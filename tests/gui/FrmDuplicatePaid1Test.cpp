@@ -67,14 +67,15 @@ TEST_F(FrmDuplicatePaid1Test, AFailedSearchIsToldAndTheWindowStays)
     EXPECT_TRUE(person.reports.empty());
 }
 
-TEST_F(FrmDuplicatePaid1Test, NoChoiceOnlyWritesTheStatementFileAndCloses)
+TEST_F(FrmDuplicatePaid1Test, NoChoiceOnlyWritesTheStatementFileAndClosesWithAWord)
 {
     FrmDuplicatePaid1 window(serverSource(), person);
     window.show();
     QTest::mouseClick(window.findChild<QPushButton*>("CmdOk"), Qt::LeftButton);
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_TRUE(std::filesystem::exists(home.file("errreport.txt")));
-    EXPECT_TRUE(person.messages.empty());
+    ASSERT_EQ(person.messages.size(), 1u);
+    EXPECT_EQ(person.messages[0].text, "Choose what to look for: Account No., Jobcard No. or Holder's Name.");
 }
 
 }  // namespace

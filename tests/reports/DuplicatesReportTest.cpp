@@ -66,20 +66,23 @@ TEST_F(DuplicatesReportTest, StatementsAreOneUnionOverTheOffices)
               "group by jobcardno having count(jobcardno) >1 )");
 }
 
-TEST_F(DuplicatesReportTest, NothingFoundLeavesAnEmptyReportAndNoViewer)
+TEST_F(DuplicatesReportTest, NothingFoundLeavesAnEmptyReportNoViewerAndSaysSo)
 {
     connection().execute("delete from post.dcl.nregs_jobcard_acctno where jobcardno = 'JC-0005'");
     test::writeFile(home.file("accduplicate.txt"), "an earlier report\r\n");
     EXPECT_FALSE(run(DuplicateSearch::AccountNumber));
     EXPECT_EQ(test::readFile(home.file("accduplicate.txt")), "");
-    EXPECT_TRUE(person.messages.empty());
+    EXPECT_EQ(person.messages, (std::vector<test::RecordingOperator::Message>{
+                                   {"inform", "No duplicate found: there is nothing to report.", "Info Done"}}));
 }
 
-TEST_F(DuplicatesReportTest, NoSearchChosenOnlyCreatesTheStatementFile)
+TEST_F(DuplicatesReportTest, NoSearchChosenOnlyCreatesTheStatementFileAndSaysWhatToChoose)
 {
     EXPECT_FALSE(run(DuplicateSearch::None));
     EXPECT_EQ(test::readFile(home.file("errreport.txt")), "");
-    EXPECT_TRUE(person.messages.empty());
+    EXPECT_EQ(person.messages,
+              (std::vector<test::RecordingOperator::Message>{
+                  {"inform", "Choose what to look for: Account No., Jobcard No. or Holder's Name.", "Info Done"}}));
     for (const char* report : {"accduplicate.txt", "jobcardduplicate.txt", "Nameduplicate.txt"})
         EXPECT_FALSE(std::filesystem::exists(home.file(report))) << report;
 }
