@@ -65,8 +65,10 @@ StartupSequence::Result StartupSequence::runSteps()
         return {Outcome::HandOver};
     if (!password) {
         password = askPassword_(serverName);
-        if (!password)
+        if (!password) {
+            person_.inform("No sa password was given for " + serverName + ": the program ends.", ApplicationTitle);
             return {Outcome::EndProgram};
+        }
         password = sql::trimmed(*password);
     }
     auto& server = session_.connect(serverName, *password);

@@ -268,7 +268,7 @@ TEST(StartupSequence, ASettingsRecordGoneByTheEndIsToldAndTheServerDetailsShownB
 }
 
 // No keyring answers: the password is asked for once and the start goes on; without an answer
-// the program ends.
+// the program ends, and says why.
 TEST(StartupSequence, WithoutAKeyringThePasswordIsAskedOnce)
 {
     struct Case {
@@ -308,6 +308,11 @@ TEST(StartupSequence, WithoutAKeyringThePasswordIsAskedOnce)
             // server details show it.
             EXPECT_EQ(session.passwordFor("EMBEDDED"), test::Installation::Password);
             EXPECT_EQ(app::ServerDetails(session, person).load().password, test::Installation::Password);
+        }
+        if (c.outcome == Outcome::EndProgram) {
+            EXPECT_EQ(person.messages, (std::vector<Message>{{"inform",
+                                                              "No sa password was given for EMBEDDED: the program ends.",
+                                                              "Pensora"}}));
         }
     }
 }

@@ -112,7 +112,7 @@ TEST_F(MainWindowFixture, ServerDataOpensTheServerDetailsModally)
 }
 
 // No keyring answers: start-up asks for the password in a small masked box, once, and goes on to
-// the main window; Cancel ends the program.
+// the main window; Cancel ends the program with a word.
 TEST(MainWindowStart, WithoutAKeyringOnePasswordPromptLeadsToTheMainWindow)
 {
     test::guiApplication();
@@ -141,7 +141,7 @@ TEST(MainWindowStart, WithoutAKeyringOnePasswordPromptLeadsToTheMainWindow)
         EXPECT_EQ(result.outcome, cancel ? app::StartupSequence::Outcome::EndProgram
                                          : app::StartupSequence::Outcome::ShowMainWindow);
         EXPECT_FALSE(result.failed);
-        EXPECT_TRUE(person.messages.empty());
+        EXPECT_EQ(person.messages.size(), cancel ? 1u : 0u);
         if (!cancel) {
             EXPECT_EQ(session.values.saPassword, test::Installation::Password);
         }
