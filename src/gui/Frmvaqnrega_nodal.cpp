@@ -8,6 +8,7 @@
 #include "ui_Frmvaqnrega_nodal.h"
 
 #include <QApplication>
+#include <QLabel>
 
 namespace pensora::gui {
 
@@ -25,7 +26,14 @@ NodalRunControls::NodalRunControls(QLineEdit* path, QPushButton* browse, QPushBu
 
 void NodalRunControls::load()
 {
+    // The notice comes and goes during runs: its place stays, so that no control moves under the
+    // clerk's pointer.
+    QSizePolicy keepPlace = processing_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    processing_->setSizePolicy(keepPlace);
     processing_->hide();
+    browse_->setDefault(true);
+    browse_->setFocus();
     ok_->setEnabled(true);
     path_->clear();
     path_->setEnabled(false);
@@ -36,6 +44,7 @@ void NodalRunControls::disable()
 {
     ok_->setEnabled(false);
     browse_->setEnabled(false);
+    exit_->setDefault(true);
     exit_->setFocus();
 }
 
@@ -48,6 +57,7 @@ void NodalRunControls::browse(QWidget* parent)
     path_->setText(chosen);
     browse_->setEnabled(false);
     ok_->setEnabled(true);
+    ok_->setDefault(true);
     ok_->setFocus();
 }
 
@@ -57,15 +67,19 @@ void NodalRunControls::endOfRun()
     path_->clear();
     browse_->setEnabled(true);
     exit_->setEnabled(true);
+    browse_->setDefault(true);
+    browse_->setFocus();
 }
 
 bool NodalRunControls::run(WindowContext& context, const std::function<nodal::RunResult()>& operation)
 {
     using Outcome = nodal::RunResult::Outcome;
     processing_->show();
-    processing_->repaint();
     ok_->setEnabled(false);
     path_->setEnabled(false);
+    // The first step (reading a large workbook) shows no progress of its own: the window is
+    // painted as busy before it starts, so Ok never looks pressable.
+    processing_->window()->repaint();
     auto result = nodal::RunResult::of(Outcome::Failed);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
@@ -78,23 +92,10 @@ bool NodalRunControls::run(WindowContext& context, const std::function<nodal::Ru
     QApplication::restoreOverrideCursor();
     if (result.report)
         context.session.values.currentReportFile = *result.report;
-    switch (result.outcome) {
-    case Outcome::Stopped:
-        // The notice stays and Ok waits for the next browse.
-        browse_->setFocus();
-        return false;
-    case Outcome::Failed:
-        return false;
-    case Outcome::Refused:
-        endOfRun();
-        return true;
-    case Outcome::NoData:
-    case Outcome::Done:
-    case Outcome::Busy:
-        endOfRun();
-        return false;
-    }
-    return false;
+    // Whatever stopped the run has been told; the window is left ready for the next workbook,
+    // unless the sheet was refused with a report, which closes it.
+    endOfRun();
+    return result.outcome == Outcome::Refused;
 }
 
 nodal::NodalInstallation NodalRunControls::installation(const app::Session& session)

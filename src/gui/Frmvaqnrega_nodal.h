@@ -24,7 +24,8 @@ class TrackedConnection;
 namespace pensora::gui {
 
 // The controls the nodal file's window and its twin, the Finacle import's, share, and their
-// enabling rules: every run starts with a browse; after a run only Browse and Exit are left.
+// enabling rules: every run starts with a browse; after a run, whatever its end, only Browse and
+// Exit are left.
 class NodalRunControls {
 public:
     NodalRunControls(QLineEdit* path, QPushButton* browse, QPushButton* ok, QPushButton* exit, QLabel* processing);
@@ -36,7 +37,8 @@ public:
         return NodalRunControls(form.TxtFilePath1, form.CmdBrowse1, form.CmdUploadData1, form.CmdExit, form.Label3);
     }
 
-    // As the window opens: the notice hidden, Ok and Browse enabled, the path empty and not typed in.
+    // As the window opens: the notice hidden (its place kept), Ok and Browse enabled, the path empty
+    // and not typed in, Browse focused and the default.
     void load();
     // Only Exit left, for a window that cannot run.
     void disable();

@@ -95,9 +95,11 @@ TEST_F(NodalWindows, OkWithoutAWorkbookAsksForOneAndARefusedSheetClosesTheWindow
     auto* browse = child<QPushButton>(&window, "CmdBrowse1");
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(person.messages, (std::vector<Message>{{"inform", nodal::NodalRun::PathMissing, "Data transfer"}}));
+    // Told why, and ready for the next try: the notice gone, Browse focused.
     EXPECT_EQ(window.focusWidget(), browse);
+    EXPECT_TRUE(browse->isDefault());
     EXPECT_FALSE(ok->isEnabled());
-    EXPECT_TRUE(child<QLabel>(&window, "Label3")->isVisible());
+    EXPECT_FALSE(child<QLabel>(&window, "Label3")->isVisible());
 
     auto faulty = workbook(demo::NodalWorkbook::withFaultyRows(demo::NodalWorkbook::nodal(installation.bank, 1)),
                            "faulty.xlsx");
