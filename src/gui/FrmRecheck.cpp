@@ -5,6 +5,7 @@
 #include "gui/EnterKey.h"
 #include "gui/GuiOperator.h"
 #include "gui/WorkbookDialog.h"
+#include "sql/SqlError.h"
 #include "ui_FrmRecheck.h"
 
 #include <QApplication>
@@ -18,12 +19,22 @@ const WindowRegistration registration{"FrmRecheck", makeWindow<FrmRecheck>};
 
 const char* const EnterCorrectDetails = "Enter correct Servername and Password";
 
+// The server details are worth giving again only when the server refused the connection itself.
+std::string connectionFailure(const std::exception& failure, const app::Session& session)
+{
+    if (dynamic_cast<const sql::SqlError*>(&failure) == nullptr)
+        return app::failureDescription(failure);
+    return app::failureDescription(failure) + session.lastStatement() + EnterCorrectDetails;
+}
+
 }  // namespace
 
 FrmRecheck::FrmRecheck(WindowContext& context, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FrmRecheck>()), context_(context)
 {
     ui_->setupUi(this);
+    // The progress line comes and goes: its line is kept, so that nothing above it moves.
+    ui_->Label3->setMinimumHeight(ui_->Label3->fontMetrics().height());
     EnterKey::onPress(ui_->cc4, [this] { officeEntered(); });
     ui_->cc4->installEventFilter(this);
     connect(ui_->CmdBrowse1, &QPushButton::clicked, this, &FrmRecheck::browseClicked);
@@ -41,6 +52,7 @@ void FrmRecheck::load()
     ui_->TxtFilePath1->setEnabled(false);
     ui_->CmdBrowse1->setEnabled(true);
     ui_->CmdUploadData1->setEnabled(true);
+    ui_->CmdBrowse1->setDefault(true);
     std::vector<std::string> offices;
     try {
         auto& server = context_.session.connectFromSettings();
@@ -54,6 +66,7 @@ void FrmRecheck::load()
     if (offices.empty()) {
         ui_->cc4->setEnabled(false);
         ui_->CmdExit->setEnabled(true);
+        ui_->CmdExit->setDefault(true);
         ui_->CmdExit->setFocus();
         return;
     }
@@ -61,6 +74,7 @@ void FrmRecheck::load()
         ui_->cc4->addItem(QString::fromStdString(name));
     ui_->cc4->setCurrentText(QString::fromStdString(offices.front()));
     ui_->cc4->setEnabled(true);
+    ui_->cc4->setFocus();
 }
 
 bool FrmRecheck::eventFilter(QObject* watched, QEvent* event)
@@ -106,6 +120,7 @@ void FrmRecheck::browseClicked()
     ui_->TxtFilePath1->setText(chosen);
     ui_->CmdBrowse1->setEnabled(false);
     ui_->CmdUploadData1->setEnabled(true);
+    ui_->CmdUploadData1->setDefault(true);
     ui_->CmdUploadData1->setFocus();
 }
 
@@ -115,7 +130,7 @@ void FrmRecheck::okClicked()
     const std::string path = ui_->TxtFilePath1->text().toStdString();
     ui_->TxtFilePath1->setEnabled(false);
     if (!conversion::SspConversion::acceptPath(path, context_.person)) {
-        ui_->CmdBrowse1->setFocus();
+        readyForNextTry();
         return;
     }
     auto outcome = conversion::SspConversion::Outcome::Failed;
@@ -129,20 +144,28 @@ void FrmRecheck::okClicked()
         });
         outcome = conversion.run(ui_->cc4->currentText().toStdString(), type, path).outcome;
     } catch (const std::exception& failure) {
-        context_.person.alert(app::failureDescription(failure) + context_.session.lastStatement() + EnterCorrectDetails,
-                              app::FailureTitle);
+        context_.person.alert(connectionFailure(failure, context_.session), app::FailureTitle);
     }
     if (auto* gui = dynamic_cast<GuiOperator*>(&context_.person))
         gui->finishProgress();
     QApplication::restoreOverrideCursor();
     ui_->Label3->clear();
-    if (outcome == conversion::SspConversion::Outcome::Failed || outcome == conversion::SspConversion::Outcome::Busy)
-        return;
-    if (outcome == conversion::SspConversion::Outcome::Refused) {
-        ui_->CmdBrowse1->setFocus();
+    using Outcome = conversion::SspConversion::Outcome;
+    if (outcome == Outcome::Failed || outcome == Outcome::Busy || outcome == Outcome::Refused) {
+        readyForNextTry();
         return;
     }
     finished();
+}
+
+// A run that could not start or stopped on a failure has been told; the clerk picks the workbook
+// again (or another) without closing the window.
+void FrmRecheck::readyForNextTry()
+{
+    ui_->TxtFilePath1->clear();
+    ui_->CmdBrowse1->setEnabled(true);
+    ui_->CmdBrowse1->setDefault(true);
+    ui_->CmdBrowse1->setFocus();
 }
 
 void FrmRecheck::finished()
@@ -151,6 +174,7 @@ void FrmRecheck::finished()
     ui_->CmdUploadData1->setEnabled(false);
     ui_->CmdBrowse1->setEnabled(false);
     ui_->CmdExit->setEnabled(true);
+    ui_->CmdExit->setDefault(true);
     ui_->CmdExit->setFocus();
 }
 

@@ -34,6 +34,7 @@ private:
     void enableTypes();
     void browseClicked();
     void okClicked();
+    void readyForNextTry();
     void finished();
 };
 
