@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 namespace pensora::gui {
@@ -17,6 +18,12 @@ namespace {
 const WindowRegistration registration{"Frmtest", makeWindow<Frmtest>};
 
 using Kind = masterfile::GenerationOutcome::Kind;
+
+bool isTab(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
 
 }  // namespace
 
@@ -31,6 +38,11 @@ Frmtest::Frmtest(WindowContext& context, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::Frmtest>()), context_(context)
 {
     ui_->setupUi(this);
+    // The notice comes and goes during a run: its place stays, so that nothing in the frame moves.
+    QSizePolicy keepPlace = ui_->Label6->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    ui_->Label6->setSizePolicy(keepPlace);
+    ui_->CmdBrowse1->setDefault(true);
     for (QWidget* picker : {static_cast<QWidget*>(ui_->DTPFrom), static_cast<QWidget*>(ui_->DTPTo)})
         picker->installEventFilter(this);
     EnterKey::onPress(ui_->DTPFrom, [this] { fromEntered(); });
@@ -57,9 +69,10 @@ void Frmtest::load()
     ui_->DTPTo->setDate(QDate::currentDate());
 
     app::Session& session = context_.session;
+    notice_ = std::make_unique<WorkNotice>(context_.person, ui_->Label6);
     generation_ = std::make_unique<masterfile::MasterFileGeneration>(
         [&session]() -> store::TrackedConnection& { return session.connectFromSettings(); }, session.settingsStore(),
-        masterfile::OwnOffice{session.values.officeName, session.values.officePincode}, context_.person);
+        masterfile::OwnOffice{session.values.officeName, session.values.officePincode}, *notice_);
     readiness_ = generation_->load();
     ui_->IFSC_Txt->setText(QString::fromStdString(readiness_.ifscCode));
     ui_->Ac_txt->setText(QString::fromStdString(readiness_.bankAccount));
@@ -82,6 +95,12 @@ void Frmtest::showEvent(QShowEvent* event)
 
 bool Frmtest::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && isTab(static_cast<QKeyEvent*>(event))) {
+        // Tab leaves a date for the next control, as everywhere else, instead of walking through
+        // the date's day, month and year.
+        focusNextPrevChild(static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab);
+        return true;
+    }
     if (event->type() == QEvent::FocusIn && watched == ui_->DTPFrom) {
         // The first control takes the focus as the window shows: an incomplete mapping or a
         // missing office database, told at load, closes the window here.
@@ -129,15 +148,15 @@ void Frmtest::browseClicked()
     ui_->TxtFilePath1->setText(chosen);
     ui_->CmdBrowse1->setEnabled(false);
     ui_->CmdUploadData1->setEnabled(true);
+    ui_->CmdUploadData1->setDefault(true);
     ui_->CmdUploadData1->setFocus();
 }
 
 void Frmtest::generateClicked()
 {
     ui_->CmdUploadData1->setEnabled(false);
-    ui_->Label6->setText("Processing Please wait...");
-    ui_->Label6->show();
     ui_->TxtFilePath1->setEnabled(false);
+    notice_->begin("Processing Please wait...");
     masterfile::GenerationRequest request{ui_->TxtFilePath1->text().toStdString(),
                                           ui_->Option2->isChecked() ? masterfile::LayoutOption::Village
                                                                     : masterfile::LayoutOption::MC,
@@ -147,12 +166,17 @@ void Frmtest::generateClicked()
     if (auto* gui = dynamic_cast<GuiOperator*>(&context_.person))
         gui->finishProgress();
     QApplication::restoreOverrideCursor();
+    notice_->end();
     ui_->Label6->clear();
-    ui_->Label6->hide();
-    if (outcome.kind == Kind::PathRefused)
-        ui_->CmdBrowse1->setFocus();
-    if (outcome.kind == Kind::Completed)
+    if (outcome.kind == Kind::Completed) {
         reset();
+        return;
+    }
+    // Whatever stopped the run has been told: the clerk picks the workbook again, or another.
+    ui_->TxtFilePath1->clear();
+    ui_->CmdBrowse1->setEnabled(true);
+    ui_->CmdBrowse1->setDefault(true);
+    ui_->CmdBrowse1->setFocus();
 }
 
 void Frmtest::reset()
@@ -167,6 +191,7 @@ void Frmtest::reset()
     ui_->Option1->setEnabled(false);
     ui_->Option2->setEnabled(false);
     ui_->CmdExit->setEnabled(true);
+    ui_->CmdExit->setDefault(true);
     ui_->CmdExit->setFocus();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/WindowRegistry.h"
+#include "gui/WorkNotice.h"
 #include "masterfile/MasterFileGeneration.h"
 
 #include <QDialog>
@@ -33,6 +34,7 @@ protected:
 private:
     std::unique_ptr<Ui::Frmtest> ui_;
     WindowContext& context_;
+    std::unique_ptr<WorkNotice> notice_;
     std::unique_ptr<masterfile::MasterFileGeneration> generation_;
     masterfile::GenerationReadiness readiness_;
 
