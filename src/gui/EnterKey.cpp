@@ -18,6 +18,11 @@ bool isEnter(QEvent* event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+bool shownByProgram(Qt::FocusReason reason)
+{
+    return reason == Qt::OtherFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
+
 class ApplicationKeys : public QObject {
 public:
     using QObject::QObject;
@@ -32,9 +37,9 @@ protected:
                     button->click();
                 return true;
             }
-        } else if (event->type() == QEvent::FocusIn &&
-                   static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason) {
-            // The styles draw the focus frame only in a window where focus moved by the keyboard.
+        } else if (event->type() == QEvent::FocusIn && shownByProgram(static_cast<QFocusEvent*>(event)->reason())) {
+            // The styles draw the focus frame only in a window where focus moved by the keyboard;
+            // a window that opens shows where its keys go from the start.
             if (auto* control = qobject_cast<QWidget*>(watched))
                 control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         }
