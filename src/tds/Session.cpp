@@ -345,7 +345,10 @@ Session::Outcome Session::fail(const std::string& text, DoneToken doneToken)
     auto message = ServerErrors::forMessage(text);
     message.serverName = settings_.serverName;
     tokens_.message(message);
-    tokens_.done(doneToken, DoneStatus::Error, DoneCommand::None);
+    // A refusal ends a batch, so its DONE is the answer's last token; inside a procedure the
+    // procedure's own end follows, and a client stops reading at a DONE without "more".
+    std::uint16_t more = doneToken == DoneToken::DoneInProc ? DoneStatus::More : DoneStatus::Final;
+    tokens_.done(doneToken, DoneStatus::Error | more, DoneCommand::None);
     return Outcome::Failed;
 }
 
