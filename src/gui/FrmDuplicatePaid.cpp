@@ -27,6 +27,8 @@ FrmDuplicatePaid::FrmDuplicatePaid(std::function<sql::Connection&()> server, app
     : QDialog(parent), ui_(std::make_unique<Ui::FrmDuplicatePaid>()), server_(std::move(server)), operator_(person)
 {
     ui_->setupUi(this);
+    // The report only reads: Enter may run it.
+    ui_->CmdOk->setDefault(true);
     ui_->cc4->installEventFilter(this);
     ui_->cc4->lineEdit()->installEventFilter(this);
     connect(ui_->option5, &QRadioButton::clicked, this, &FrmDuplicatePaid::summaryChosen);

@@ -20,6 +20,8 @@ FrmFundaraKivo::FrmFundaraKivo(WindowContext& context, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FrmFundaraKivo>()), context_(context)
 {
     ui_->setupUi(this);
+    // The report only reads: Enter may run it.
+    ui_->CmdView->setDefault(true);
     ui_->Label2->setText(QDate::currentDate().toString("dd/MM/yyyy"));
     PressNotice::attach(ui_->CmdView, ui_->Label3);
     connect(ui_->CmdView, &QPushButton::clicked, this, &FrmFundaraKivo::viewClicked);

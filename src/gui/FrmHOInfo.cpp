@@ -21,6 +21,11 @@ FrmHOInfo::FrmHOInfo(WindowContext& context, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FrmHOInfo>()), context_(context)
 {
     ui_->setupUi(this);
+    // OK asks before it marks anything, and Enter answers No; Exit, shown later, keeps its place.
+    ui_->cd1->setDefault(true);
+    QSizePolicy keepPlace = ui_->CmdExit->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    ui_->CmdExit->setSizePolicy(keepPlace);
     MatchingControls::prepare(ui_->cc3, ui_->TxtSan, [this] { lookUp(); });
     connect(ui_->cd1, &QPushButton::clicked, this, &FrmHOInfo::okClicked);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &FrmHOInfo::exitClicked);

@@ -23,6 +23,8 @@ FrmKivoImport::FrmKivoImport(WindowContext& context, QWidget* parent)
 {
     ui_->setupUi(this);
     ui_->CmdUploadData->setEnabled(true);
+    // A list already imported is replaced only after a question that Enter answers No.
+    ui_->CmdUploadData->setDefault(true);
     PressNotice::attach(ui_->CmdUploadData, ui_->Label5);
     connect(ui_->CmdUploadData, &QPushButton::clicked, this, &FrmKivoImport::importClicked);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);

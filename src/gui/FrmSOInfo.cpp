@@ -19,6 +19,8 @@ FrmSOInfo::FrmSOInfo(WindowContext& context, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::FrmSOInfo>()), context_(context)
 {
     ui_->setupUi(this);
+    // OK asks before it marks anything, and Enter answers No.
+    ui_->cd1->setDefault(true);
     MatchingControls::prepare(ui_->cc3, ui_->TxtSan, [this] { lookUp(); });
     connect(ui_->cd1, &QPushButton::clicked, this, &FrmSOInfo::okClicked);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &FrmSOInfo::reject);

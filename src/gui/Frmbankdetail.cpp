@@ -23,6 +23,8 @@ Frmbankdetail::Frmbankdetail(store::SettingsStore& store, app::Operator& person,
     : QDialog(parent), ui_(std::make_unique<Ui::Frmbankdetail>()), store_(store), operator_(person)
 {
     ui_->setupUi(this);
+    // Enter in the form saves what was typed, after the checks of Save.
+    ui_->CmdUploadData1->setDefault(true);
     connect(ui_->CmdUploadData1, &QPushButton::clicked, this, &Frmbankdetail::save);
     connect(ui_->CmdExit, &QPushButton::clicked, this, &QDialog::reject);
     load();

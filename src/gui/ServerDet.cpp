@@ -48,6 +48,8 @@ ServerDet::ServerDet(WindowContext& context, QWidget* parent)
     // Enter in a box moves on to the next control, as Tab does; on a button it presses it.
     for (QWidget* box : {ui_->TxtMMS, ui_->TxtMMP})
         EnterKey::onPress(box, [this] { focusNextChild(); });
+    // Connecting only tries the details; Save is pressed on purpose.
+    ui_->CmdMM->setDefault(true);
     connect(ui_->CmdMM, &QPushButton::clicked, this, &ServerDet::connectClicked);
     connect(ui_->scmd, &QPushButton::clicked, this, &ServerDet::saveClicked);
     connect(ui_->ccmd, &QPushButton::clicked, this, &ServerDet::exitClicked);
