@@ -56,8 +56,8 @@ const cli::CommandRegistration registration{
     "bank-details", "Show the HO's bank details and the nodal office, or keep new ones (all four together).",
     [](CLI::App& command) {
         auto options = std::make_shared<BankDetailsOptions>();
-        cli::addOptional(command, "--ifsc", options->ifsc, "IFSC code of the HO's bank (at most 50 characters)");
-        cli::addOptional(command, "--account", options->account, "HO bank account number (at most 50)");
+        cli::addOptional(command, "--ifsc", options->ifsc, "IFSC code of the HO's bank (at most 13 characters)");
+        cli::addOptional(command, "--account", options->account, "HO bank account number (at most 20)");
         cli::addOptional(command, "--solid", options->solid, "nodal office SOLID (at most 8)");
         cli::addOptional(command, "--nodal-office", options->nodalOffice, "nodal office name (at most 50)");
         return [options] { return runBankDetails(*options); };

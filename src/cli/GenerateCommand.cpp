@@ -41,14 +41,26 @@ int report(const masterfile::GenerationOutcome& outcome)
         for (const auto& part : outcome.parts)
             std::cout << "  " << part.string() << "\n";
         std::cout << "Accounts missing in the state data: " << outcome.missingInStateData.string() << "\n"
-                  << "Beneficiaries missing in Fundarapost: " << outcome.missingInFundarapost.string() << "\n";
+                  << "Beneficiaries missing in Fundarapost: " << outcome.missingInFundarapost.string() << "\n"
+                  << "What was sent: " << outcome.manifest.string() << "\n";
+        if (outcome.namesCut)
+            std::cout << "Names cut to their column: " << outcome.namesCut->string() << "\n";
         return 0;
     case Kind::StoppedByCheck:
         std::cerr << "Stopped by the pension-ID check; its report: " << outcome.checkReport.string() << "\n";
         return 2;
+    case Kind::StoppedByRule:
+        std::cerr << "No part file was written: pension IDs would give doubled or false records; the report: "
+                  << outcome.checkReport.string() << "\n";
+        return 2;
     case Kind::PathRefused:
     case Kind::WorkbookRefused:
         std::cerr << "The workbook was refused.\n";
+        return 2;
+    case Kind::Refused:
+        return 2;
+    case Kind::Declined:
+        std::cerr << "No part file was written: the earlier run's files are kept (--yes replaces them).\n";
         return 2;
     case Kind::Busy:
         return 3;
@@ -77,7 +89,8 @@ int runGenerate(const GenerateOptions& options)
     };
     masterfile::MasterFileGeneration generation(openServer, *settings, ownOffice(openServer()), person);
     auto readiness = generation.load();
-    if (readiness.checkState != 2)
+    // As the window closes itself: without saved bank details there is no run, --ifsc or not.
+    if (readiness.checkState != 2 || readiness.bankDetailsMissing)
         return 2;
     masterfile::GenerationRequest request{*workbook, option, ifsc.value_or(readiness.ifscCode),
                                           account.value_or(readiness.bankAccount)};

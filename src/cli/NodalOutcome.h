@@ -19,13 +19,14 @@ inline int nodalOutcome(const nodal::RunResult& result)
             std::cout << "  " << part.string() << "\n";
         if (result.recorded > 0)
             std::cout << result.recorded << " accounts recorded in nregavaq.dbo.finaclemaster.\n";
+        std::cout << "What was sent: " << result.manifest.string() << "\n";
         return 0;
     case Outcome::Refused:
         std::cerr << "The sheet was refused; its report: " << result.report->string() << "\n";
         return 2;
     case Outcome::Stopped:
     case Outcome::NoData:
-        std::cerr << "Nothing was posted.\n";
+        std::cerr << "No part file was written.\n";
         return 2;
     case Outcome::Busy:
         return 3;

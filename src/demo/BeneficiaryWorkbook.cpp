@@ -148,7 +148,10 @@ void BeneficiaryWorkbook::write(const std::filesystem::path& file, const std::ve
         numberCell(4, row.localityCode);
         textCell(5, row.scheme);
         numberCell(6, row.schemeCode);
-        if (!row.benId.empty() && row.benId.find_first_not_of("0123456789") == std::string::npos && row.benId.size() <= 15)
+        if (row.benId.starts_with("="))
+            worksheet_write_formula_str(sheet, line, 7, row.benId.c_str(), nullptr, "");
+        else if (!row.benId.empty() && row.benId.find_first_not_of("0123456789") == std::string::npos &&
+                 row.benId.size() <= 15)
             numberCell(7, std::stod(row.benId));
         else
             textCell(7, row.benId);

@@ -22,7 +22,7 @@ struct Beneficiary {
     int localityCode = 0;  // MC_CODE or Village_Code, at most five digits
     std::string scheme;
     int schemeCode = 0;
-    std::string benId;  // the pension ID, digits
+    std::string benId;  // the pension ID, digits; "=..." a formula whose result is empty text
     std::string name;
     std::string fatherOrHusband;
     std::string gender;  // "Male" or "Female"

@@ -17,6 +17,7 @@ struct LoadColumn {
     const char* stateTemp;
     const char* mcSheet;
     const char* villageSheet;
+    bool numeric = false;
 };
 
 constexpr LoadColumn loadColumns[] = {
@@ -26,17 +27,18 @@ constexpr LoadColumn loadColumns[] = {
     {"Village_Name", "mc_name", "village_name"},
     {"Vil_Code_MC_code", "mc_code", "village_code"},
     {"Scheme", "scheme", "scheme"},
-    {"Scheme_Code", "scheme_code", "scheme_code"},
-    {"Ben_ID", "ben_id", "ben_id"},
+    {"Scheme_Code", "scheme_code", "scheme_code", true},
+    {"Ben_ID", "ben_id", "ben_id", true},
     {"Pensioner_name_english", "pensioner_name_english", "pensioner_name_english"},
     {"F_H_Name_English", "f_h_name_english", "f_h_name_english"},
     {"Gender", "gender", "gender"},
-    {"Age_at_the_time_of_Enrolment", "age_at_the_time_of_enrolment", "age_at_the_time_of_enrolment"},
+    {"Age_at_the_time_of_Enrolment", "age_at_the_time_of_enrolment", "age_at_the_time_of_enrolment", true},
     {"MONTH_OF_ENR", "month_of_enr", "month_of_enr"},
     {"YEAR_OF_ENR", "year_of_enr", "year_of_enr"},
 };
 constexpr size_t columnCount = std::size(loadColumns);
-constexpr size_t districtColumn = 0, codeColumn = 4, genderColumn = 10, monthColumn = 12, yearColumn = 13;
+constexpr size_t districtColumn = 0, codeColumn = 4, benIdColumn = 7, genderColumn = 10, monthColumn = 12,
+                 yearColumn = 13;
 
 const char* const headingRefusal = " is not a xls Field Name hence exits...       ";
 const char* const optionMismatch = "excel file data and option you selected is not matching hence exits...";
@@ -51,6 +53,19 @@ std::string insertStatement()
     for (size_t i = 0; i < columnCount; ++i)
         out += i ? ",?" : "?";
     return out + ")";
+}
+
+// A cell as the load binds it: nothing for an empty cell, and for a number column nothing for a
+// text of blanks too (a formula whose result is "" gives one), which the server would otherwise
+// store as 0: a blank Ben_ID then joins every account without a pension ID.
+std::optional<std::string> loadValue(const workbook::Cell& cell, bool numeric)
+{
+    if (cell.isEmpty())
+        return std::nullopt;
+    std::string text = cell.toText();
+    if (numeric && cell.type() == workbook::CellType::Text && sql::trimmed(text).empty())
+        return std::nullopt;
+    return text;
 }
 
 // LEN() of SQL Server: characters, trailing blanks not counted.
@@ -94,6 +109,9 @@ const std::vector<std::string>& BeneficiaryImport::villageHeadings()
 
 std::string BeneficiaryImport::sheetFailureMessage(const workbook::WorkbookError& error)
 {
+    // A sheet that was found and read, but refused for a cell, is no matter of its name.
+    if (error.kind() == workbook::WorkbookError::Kind::ForbiddenCharacter)
+        return error.what();
     return std::string(error.what()) + "Excel sheet name is not with Sheet1 . Hence exits....";
 }
 
@@ -114,7 +132,7 @@ BeneficiaryImportResult BeneficiaryImport::run(const workbook::Sheet& sheet, Lay
         result.outcome = BeneficiaryImportResult::Outcome::OptionMismatch;
         return result;
     }
-    result.rowsLoaded = load(sheet, result.kind);
+    load(sheet, result);
     return result;
 }
 
@@ -138,8 +156,9 @@ bool BeneficiaryImport::headingsAccepted(const workbook::Sheet& sheet, std::stri
     return true;
 }
 
-long long BeneficiaryImport::load(const workbook::Sheet& sheet, const std::string& kind)
+void BeneficiaryImport::load(const workbook::Sheet& sheet, BeneficiaryImportResult& result)
 {
+    const std::string& kind = result.kind;
     size_t sheetColumns[columnCount];
     std::string missing;
     for (size_t i = 0; i < columnCount; ++i) {
@@ -159,21 +178,24 @@ long long BeneficiaryImport::load(const workbook::Sheet& sheet, const std::strin
     sql::Transaction transaction(server_);
     auto insert = server_.prepare(insertStatement());
     for (const auto& row : sheet.rows) {
-        for (size_t i = 0; i < columnCount; ++i) {
-            const auto& cell = row[sheetColumns[i]];
-            values[i] = cell.isEmpty() ? std::nullopt : std::optional<std::string>(cell.toText());
-        }
+        const size_t rowNumber = static_cast<size_t>(done) + 2;
+        for (size_t i = 0; i < columnCount; ++i)
+            values[i] = loadValue(row[sheetColumns[i]], loadColumns[i].numeric);
         if (passesRowFilter(values)) {
+            if (!values[benIdColumn])
+                result.rowsWithoutBenId.push_back(rowNumber);
             for (size_t i = 0; i < columnCount; ++i)
                 bound[i] = values[i] ? sql::Value(std::move(*values[i])) : sql::Value();
             insert->execute(bound);
             ++loaded;
+        } else {
+            result.rowsFiltered.push_back(rowNumber);
         }
         if (++done % 1000 == 0 || done == total)
             person_.progress("Loading the beneficiary workbook into State_temp", done, total);
     }
     transaction.commit();
-    return loaded;
+    result.rowsLoaded = loaded;
 }
 
 }  // namespace pensora::masterfile

@@ -24,6 +24,10 @@ struct BeneficiaryImportResult {
     // "MC", "Vill" or "" as the headings decided.
     std::string kind;
     long long rowsLoaded = 0;
+    // The sheet rows (numbered as the spreadsheet shows them, the heading row being 1) that can
+    // give no record: those the load's row filter leaves out, and those without a Ben_ID.
+    std::vector<size_t> rowsFiltered;
+    std::vector<size_t> rowsWithoutBenId;
 };
 
 // The state's beneficiary workbook into post.dbo.State_temp: the sheet "Sheet1" is read by the
@@ -57,7 +61,7 @@ private:
     app::Operator& person_;
 
     bool headingsAccepted(const workbook::Sheet& sheet, std::string& kind);
-    long long load(const workbook::Sheet& sheet, const std::string& kind);
+    void load(const workbook::Sheet& sheet, BeneficiaryImportResult& result);
 };
 
 }  // namespace pensora::masterfile

@@ -2,8 +2,12 @@
 
 #include "app/ProgramFolder.h"
 #include "app/StartupSequence.h"
+#include "masterfile/EarlierParts.h"
 #include "masterfile/LocalTime.h"
+#include "masterfile/Manifest.h"
+#include "masterfile/NamesCut.h"
 #include "masterfile/PensionIdChecks.h"
+#include "masterfile/PensionIdRule.h"
 #include "masterfile/XmlPartWriter.h"
 #include "reports/ReportFile.h"
 #include "sql/SqlError.h"
@@ -13,6 +17,7 @@
 #include "workbook/WorkbookError.h"
 #include "workbook/WorkbookReader.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace pensora::masterfile {
@@ -83,7 +88,8 @@ public:
     void collectAccounts()
     {
         reports::ReportFile file(app::ProgramFolder::file("qry_qortemp.txt"));
-        auto offices = checks_.registeredOffices("select pocode,dbname from post.dbo.POs where ob  = 1 and allow = 1 ");
+        collected_ = checks_.registeredOffices("select pocode,dbname from post.dbo.POs where ob  = 1 and allow = 1 ");
+        const auto& offices = collected_;
         long long done = 0;
         for (const auto& office : offices) {
             person_.progress("Collecting the H1/H2 accounts of " + office.database, ++done,
@@ -158,12 +164,55 @@ public:
                         rows->value(size_t{2}).toText() + " of the master file: ");
     }
 
+    // The names cut, the earlier run's files, the parts and the manifest. False when the person
+    // kept the earlier run's files: nothing is written then.
+    bool writeParts(PartFileNames& names, Manifest& manifest, GenerationOutcome& outcome)
+    {
+        auto cut = NamesCut::inMasterFile(server_, collected_);
+        names.date = localTime("%d%m%Y");
+        if (!EarlierParts::clear(names, person_))
+            return false;
+        if (!cut.empty()) {
+            NamesCut::writeReport(names.namesCut(), cut);
+            manifest.namesCut = static_cast<long long>(cut.size());
+            manifest.namesCutReport = outcome.namesCut = names.namesCut();
+        }
+        statements_.current = "select * from post.dbo.state_master";
+        writeStatementFile("qry.txt", statements_.current);
+        auto rows = server_.query(statements_.current);
+        XmlPartWriter writer(XmlPartWriter::masterLayout(), names, person_);
+        outcome.parts = writer.write(*rows);
+        outcome.records = writer.recordsWritten();
+        rows.reset();
+        for (size_t i = 0; i < outcome.parts.size(); ++i)
+            manifest.parts.emplace_back(outcome.parts[i], writer.recordsPerPart()[i]);
+        manifest.recordsPerOffice = Manifest::officesOf(server_);
+        outcome.manifest = names.manifest();
+        manifest.write(outcome.manifest);
+        return true;
+    }
+
 private:
     store::TrackedConnection& server_;
     app::Operator& person_;
     RunStatements& statements_;
     PensionIdChecks checks_;
+    std::vector<RegisteredOffice> collected_;  // the offices whose accounts were collected
 };
+
+// The workbook rows that give no record, in row order, each with its reason.
+std::vector<std::string> rowsRefused(const BeneficiaryImportResult& imported)
+{
+    std::map<size_t, std::string> rows;
+    for (size_t row : imported.rowsWithoutBenId)
+        rows[row] = "no Ben_ID";
+    for (size_t row : imported.rowsFiltered)
+        rows[row] = "left out by the load's row filter";
+    std::vector<std::string> out;
+    for (const auto& [row, reason] : rows)
+        out.push_back("row " + std::to_string(row) + ": " + reason);
+    return out;
+}
 
 }  // namespace
 
@@ -272,6 +321,16 @@ BeneficiaryImportResult MasterFileGeneration::importWorkbook(store::TrackedConne
 GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& request, RunStatements& statements,
                                                       GenerationOutcome& outcome)
 {
+    PartFileNames names{app::ProgramFolder::path(), office_.name, office_.pincode, "", ""};
+    if (auto refusal = names.refusal()) {
+        person_.inform(*refusal, infoTitle);
+        return Kind::Refused;
+    }
+    // Longer values would fail the run at its very end, when State_master refuses them.
+    if (auto refusal = store::BankDetails{request.ifscCode, request.bankAccount, "", ""}.trimmed().tooLong()) {
+        person_.inform(*refusal, infoTitle);
+        return Kind::Refused;
+    }
     if (loadServer_ == nullptr)
         loadServer_ = &openServer_();
     {
@@ -320,21 +379,23 @@ GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& 
     writeStatementFile("qry1.txt", statements.second);
     person_.progress("Joining the workbook with the accounts", 0, 0);
     server.execute(statements.second);
+    statements.current = PensionIdRule::Query;
+    if (auto report = PensionIdRule::refuse(server, app::ProgramFolder::path(), person_)) {
+        outcome.checkReport = *report;
+        return Kind::StoppedByRule;
+    }
     run.refuseNullValues();
 
-    statements.current = "select * from post.dbo.state_master";
-    writeStatementFile("qry.txt", statements.current);
-    auto rows = server.query(statements.current);
-    XmlPartWriter writer(XmlPartWriter::masterLayout(),
-                         {app::ProgramFolder::path(), office_.name, office_.pincode, imported.kind}, person_);
-    outcome.parts = writer.write(*rows);
-    outcome.records = writer.recordsWritten();
-    rows.reset();
+    names.kind = imported.kind;
+    Manifest manifest{office_.name, office_.pincode, path, {}, {}, 0, std::nullopt, rowsRefused(imported)};
+    if (!run.writeParts(names, manifest, outcome))
+        return Kind::Declined;
 
     std::string stamp = localTime("%Y%m%d%H%M%S");
     person_.progress("Writing the difference reports", 0, 0);
     outcome.missingInStateData = run.checks().accountsMissingInStateData(stamp);
     outcome.missingInFundarapost = run.checks().beneficiariesMissingInFundarapost(stamp);
+    person_.inform(sentMessage(manifest, outcome.manifest), infoTitle);
     return Kind::Completed;
 }
 

@@ -46,17 +46,23 @@ struct GenerationOutcome {
     enum class Kind {
         Completed,        // parts and both difference reports written; the window resets
         StoppedByCheck,   // a pension-ID check found something; its message and report were shown
+        StoppedByRule,    // the assembled records would double or falsify a beneficiary; no part written
         PathRefused,      // no workbook path, or not an .xls/.xlsx one: focus to CmdBrowse1
         WorkbookRefused,  // a heading or the layout did not fit; its message was shown
         Failed,           // the failure handler's messages were shown
         Busy,             // another generation or refill holds the working tables
+        Refused,          // the office name or the bank values cannot be used; told at the run's start
+        Declined,         // the earlier run's part files were kept: no part written
     };
     Kind kind = Kind::Failed;
     std::vector<std::filesystem::path> parts;
     // Written on every completed run, listing something or not.
     std::filesystem::path missingInStateData;
     std::filesystem::path missingInFundarapost;
-    // The report a check wrote when it stopped the run.
+    // Beside the parts: what was sent, and the names cut to their column when any were.
+    std::filesystem::path manifest;
+    std::optional<std::filesystem::path> namesCut;
+    // The report a check or the pension-ID rule wrote when it stopped the run.
     std::filesystem::path checkReport;
     long long records = 0;
 };

@@ -3,6 +3,7 @@
 #include "masterfile/LocalTime.h"
 #include "sql/Value.h"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -124,10 +125,73 @@ private:
 
 }  // namespace
 
+std::string PartFileNames::stem() const
+{
+    return sql::trimmed(officeName) + "_" + sql::trimmed(pincode) + "_" + kind + "_" +
+           (date.empty() ? localTime("%d%m%Y") : date);
+}
+
 std::filesystem::path PartFileNames::forPart(int part) const
 {
-    return folder / (sql::trimmed(officeName) + "_" + sql::trimmed(pincode) + "_" + kind + "_" + localTime("%d%m%Y") +
-                     "_" + std::to_string(part) + ".xml");
+    return folder / (stem() + "_" + std::to_string(part) + ".xml");
+}
+
+std::filesystem::path PartFileNames::manifest() const { return folder / (stem() + "_manifest.txt"); }
+std::filesystem::path PartFileNames::namesCut() const { return folder / (stem() + "_names_cut.txt"); }
+
+namespace {
+
+// What in a piece of a file name would put the file elsewhere or cannot stand in a name.
+std::optional<std::string> unsafeIn(const std::string& piece)
+{
+    if (piece.find("..") != std::string::npos)
+        return std::string("\"..\"");
+    for (unsigned char c : piece) {
+        if (c < 32 || c == 127)
+            return "a control character";
+        if (std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos)
+            return "\"" + std::string(1, static_cast<char>(c)) + "\"";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PartFileNames::refusal() const
+{
+    for (const std::string* piece : {&officeName, &pincode}) {
+        if (auto unsafe = unsafeIn(sql::trimmed(*piece)))
+            return "The office " + sql::trimmed(officeName) + " (" + sql::trimmed(pincode) +
+                   ") cannot name the part files: its name or pincode holds " + *unsafe +
+                   ", which would put them outside " + folder.string() +
+                   " or cannot stand in a file name. Correct the office in Fundara Post and run again.";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> PartFileNames::present() const
+{
+    const std::string start = stem() + "_";
+    auto ours = [&](std::string name) {
+        if (!name.starts_with(start))
+            return false;
+        if (name.ends_with(".tmp"))
+            name.resize(name.size() - 4);
+        std::string rest = name.substr(start.size());
+        if (rest == "manifest.txt" || rest == "names_cut.txt")
+            return true;
+        if (!rest.ends_with(".xml"))
+            return false;
+        rest.resize(rest.size() - 4);
+        return !rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos;
+    };
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (ours(entry.path().filename().string()) && !entry.is_directory())
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 XmlPartWriter::XmlPartWriter(std::vector<XmlElement> layout, PartFileNames names, app::Operator& person)
@@ -179,11 +243,13 @@ std::vector<std::filesystem::path> XmlPartWriter::write(sql::ResultSet& rows)
 {
     std::vector<std::filesystem::path> parts;
     records_ = 0;
+    perPart_.clear();
     auto start = [&] { return std::make_unique<PartFile>(names_.forPart(static_cast<int>(parts.size()) + 1)); };
     auto finish = [&](PartFile& part) {
         part.finish();
         parts.push_back(part.path());
         records_ += part.records();
+        perPart_.push_back(part.records());
         person_.inform(std::to_string(parts.size()) + " part of xml file created in the " + part.path().string() +
                            "...",
                        MessageTitle);

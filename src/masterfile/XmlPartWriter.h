@@ -4,6 +4,7 @@
 #include "sql/Connection.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,24 @@ struct PartFileNames {
     std::string officeName;  // trimmed when the name is made
     std::string pincode;     // trimmed when the name is made
     std::string kind;        // "MC", "Vill" or ""
-    std::filesystem::path forPart(int part) const;  // the date stamp is today's, taken when called
+    // "ddmmyyyy"; empty for today's date, taken whenever a name is made. A run fixes it once, so
+    // that the files it looks for before writing are those it then writes.
+    std::string date = {};
+
+    // office + "_" + pincode + "_" + kind + "_" + ddmmyyyy: what every file of the run begins with.
+    std::string stem() const;
+    std::filesystem::path forPart(int part) const;
+    // stem + "_manifest.txt": the account of what the run sent.
+    std::filesystem::path manifest() const;
+    // stem + "_names_cut.txt": the names a run cut to their column.
+    std::filesystem::path namesCut() const;
+    // Why the office name or pincode cannot name a file of the program folder (a path
+    // separator, "..", or a character a file name cannot hold, Windows' included, as the files
+    // travel), naming the office; nothing when they can.
+    std::optional<std::string> refusal() const;
+    // The part files of this stem in the folder (stem + "_" + number + ".xml"), the manifest, and
+    // the leftover temporary files of either, in name order.
+    std::vector<std::filesystem::path> present() const;
 };
 
 // Writes the records of a result set as XML part files of at most RecordsPerPart records: the
@@ -48,14 +66,16 @@ public:
 
     // Writes every row and returns the part files, in order.
     std::vector<std::filesystem::path> write(sql::ResultSet& rows);
-    // The records the last write() put into part files.
+    // The records the last write() put into part files, in all and part by part.
     long long recordsWritten() const { return records_; }
+    const std::vector<long long>& recordsPerPart() const { return perPart_; }
 
 private:
     std::vector<XmlElement> layout_;
     PartFileNames names_;
     app::Operator& person_;
     long long records_ = 0;
+    std::vector<long long> perPart_;
 };
 
 }  // namespace pensora::masterfile

@@ -35,7 +35,7 @@ bool FinacleImport::invalid(const SheetRow& row)
 
 std::string FinacleImport::rowStatement(const SheetRow& row) const
 {
-    const std::string date = RowRules::monthFirst(*RowRules::sheetDate(row.trimmed(OpeningDate)));
+    const std::string date = RowRules::serverDate(*RowRules::sheetDate(row.trimmed(OpeningDate)));
     return std::string(" insert into post.dbo.state_master ") +
            " (ben_unique_id,Ben_ACNO,IFSC_code,AC_Opened_Date,Aadhar_No, Mode_of_Disbursement,Head_PO_Bank_ACNO,     "
            "    VAQ_code,Fundara_Code,Correct_Pensioner_Name_Eng_if_applicable,ho_code,ho_name,so_code,so_name)" +

@@ -25,7 +25,7 @@ bool NodalFile::invalid(const SheetRow& row)
 std::string NodalFile::rowStatement(const SheetRow& row)
 {
     const std::string solid = row.trimmed(Solid);
-    const std::string date = RowRules::monthFirst(*RowRules::sheetDate(row.trimmed(OpeningDate)));
+    const std::string date = RowRules::serverDate(*RowRules::sheetDate(row.trimmed(OpeningDate)));
     const std::string name = sql::trimmed(RowRules::stripSpecialCharacters(row.trimmed(HolderName)));
     return std::string(" insert into post.dbo.state_master ") +
            " (   ben_unique_id,             Ben_ACNO,               IFSC_code,        AC_Opened_Date,                "

@@ -2,6 +2,9 @@
 
 #include "app/StartupSequence.h"
 #include "masterfile/BeneficiaryImport.h"
+#include "masterfile/EarlierParts.h"
+#include "masterfile/LocalTime.h"
+#include "masterfile/PensionIdRule.h"
 #include "reports/ReportFile.h"
 #include "sql/SqlText.h"
 #include "workbook/WorkbookReader.h"
@@ -51,6 +54,10 @@ NodalRun::NodalRun(sql::Connection& server, store::SettingsStore& store, app::Op
 
 RunResult NodalRun::run(const std::string& workbookPath, const RunPlan& plan)
 {
+    if (auto refusal = partNames().refusal()) {
+        person_.inform(*refusal, "Info Done");
+        return RunResult::of(RunResult::Outcome::Stopped);
+    }
     try {
         // Held to the end of the run: the sheet's checks, the posting and the part files see the
         // working tables as this run leaves them.
@@ -81,9 +88,19 @@ RunResult NodalRun::runLocked(const std::string& workbookPath, const RunPlan& pl
     RunResult result = RunResult::of(RunResult::Outcome::Done);
     try {
         result.posted = post(rows, plan.rowStatement);
-        result.parts = writeParts(plan.layout);
+        current_ = masterfile::PensionIdRule::Query;
+        if (auto report = masterfile::PensionIdRule::refuse(server_, where_.folder, person_)) {
+            RunResult refused = RunResult::of(RunResult::Outcome::Refused);
+            refused.report = report;
+            return refused;
+        }
+        masterfile::Manifest manifest{where_.officeName, where_.officePincode, sql::trimmed(workbookPath), {}, {}, 0,
+                                      std::nullopt, {}};
+        if (!writeParts(workbookPath, plan.layout, result, manifest))
+            return RunResult::of(RunResult::Outcome::Stopped);
         if (plan.afterParts)
             plan.afterParts(rows, result);
+        person_.inform(masterfile::sentMessage(manifest, result.manifest), "Info Done");
     } catch (const std::exception& failure) {
         return postingFailed(failure);
     }
@@ -239,11 +256,29 @@ long long NodalRun::post(const std::vector<SheetRow>& rows,
     return count->value(size_t{0}).toInteger().value_or(0);
 }
 
-std::vector<std::filesystem::path> NodalRun::writeParts(const std::vector<masterfile::XmlElement>& layout)
+masterfile::PartFileNames NodalRun::partNames() const
 {
-    masterfile::PartFileNames names{where_.folder, where_.officeName, where_.officePincode, ""};
+    return {where_.folder, where_.officeName, where_.officePincode, "", ""};
+}
+
+bool NodalRun::writeParts(const std::string& workbookPath, const std::vector<masterfile::XmlElement>& layout,
+                          RunResult& result, masterfile::Manifest& manifest)
+{
+    auto names = partNames();
+    names.date = masterfile::localTime("%d%m%Y");
+    if (!masterfile::EarlierParts::clear(names, person_))
+        return false;
     auto records = query("select * from post.dbo.state_master");
-    return masterfile::XmlPartWriter(layout, names, person_).write(*records);
+    masterfile::XmlPartWriter writer(layout, names, person_);
+    result.parts = writer.write(*records);
+    records.reset();
+    for (size_t i = 0; i < result.parts.size(); ++i)
+        manifest.parts.emplace_back(result.parts[i], writer.recordsPerPart()[i]);
+    manifest.workbook = sql::trimmed(workbookPath);
+    manifest.recordsPerOffice = masterfile::Manifest::officesOf(server_);
+    result.manifest = names.manifest();
+    manifest.write(result.manifest);
+    return true;
 }
 
 RunResult NodalRun::stopped(const std::exception& failure)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Operator.h"
+#include "masterfile/Manifest.h"
 #include "masterfile/XmlPartWriter.h"
 #include "nodal/NodalReports.h"
 #include "nodal/RunTables.h"
@@ -32,7 +33,8 @@ struct NodalInstallation {
 
 struct RunResult {
     enum class Outcome {
-        Stopped,  // the path, the workbook or its headings were refused; nothing was checked
+        Stopped,  // nothing was sent: the path, the workbook, its headings or the office name were
+                  // refused before any check, or the earlier run's part files were kept
         Refused,  // the sheet was refused with a report in the viewer; the window closes
         NoData,   // the sheet holds no row
         Done,     // posted, written as part files (and, importing, recorded)
@@ -42,6 +44,7 @@ struct RunResult {
     Outcome outcome = Outcome::Failed;
     std::optional<std::filesystem::path> report;
     std::vector<std::filesystem::path> parts;
+    std::filesystem::path manifest;  // beside the parts: what was sent
     long long posted = 0;    // rows of State_master
     long long recorded = 0;  // rows added to finaclemaster
 
@@ -124,7 +127,11 @@ private:
     // Empties the working tables and runs one statement per row in one transaction, then keeps
     // the sheet in tempdatam. Returns the rows of State_master.
     long long post(const std::vector<SheetRow>& rows, const std::function<std::string(const SheetRow&)>& statementFor);
-    std::vector<std::filesystem::path> writeParts(const std::vector<masterfile::XmlElement>& layout);
+    masterfile::PartFileNames partNames() const;
+    // The earlier run's files replaced when the person agrees, then the parts and the manifest.
+    // False, writing nothing, when the earlier run's files were kept.
+    bool writeParts(const std::string& workbookPath, const std::vector<masterfile::XmlElement>& layout,
+                    RunResult& result, masterfile::Manifest& manifest);
     // Before posting: the failure's description and the statement in progress (critical box).
     RunResult stopped(const std::exception& failure);
     // From posting on: the two statements into errorqry1.txt and errorqry.txt, then the two

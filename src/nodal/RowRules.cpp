@@ -68,10 +68,10 @@ bool isPaymentMode(std::string_view value)
     return digits == "4" || digits == "5";
 }
 
-std::string monthFirst(const sql::DateTime& date)
+std::string serverDate(const sql::DateTime& date)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month, date.day, date.year);
+    std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
     return text;
 }
 

@@ -26,9 +26,10 @@ size_t length(std::string_view value);
 // "4" or "5" as a whole number (so "04" too): SSP Window or SSP Door Step.
 bool isPaymentMode(std::string_view value);
 
-// A date as the posting writes it into the server's datetime column: "mm/dd/yyyy", which SQL
-// Server reads as month first under us_english, as the embedded server does.
-std::string monthFirst(const sql::DateTime& date);
+// A date as the posting writes it into the server's datetime column: "yyyymmdd", which SQL
+// Server reads as the same day under every login language (a "mm/dd/yyyy" text swaps day and
+// month under British English without an error).
+std::string serverDate(const sql::DateTime& date);
 // The date of a workbook cell as the program keeps it: "dd/mm/yyyy".
 std::string dayFirst(const sql::DateTime& date);
 

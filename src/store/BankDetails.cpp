@@ -17,9 +17,12 @@ struct FieldRule {
     std::size_t width;
 };
 
+// The widths are those of the narrowest column a value is written into: the IFSC code and the
+// account go into every record of State_master (IFSC_code char(13), Head_PO_Bank_ACNO
+// nchar(20)), where a longer value fails a run at its very end.
 const std::array<FieldRule, 4> fieldRules = {{
-    {&BankDetails::ifscCode, IfscCodeField, "IFSC Code of Bank", 50},
-    {&BankDetails::bankAccount, BankAccountField, "HO Bank A/c No.", 50},
+    {&BankDetails::ifscCode, IfscCodeField, "IFSC Code of Bank", 13},
+    {&BankDetails::bankAccount, BankAccountField, "HO Bank A/c No.", 20},
     {&BankDetails::nodalSolid, SolidField, "Nodel office SOLID", 8},
     {&BankDetails::nodalOffice, NodalOfficeField, "Nodal Office Name", 50},
 }};

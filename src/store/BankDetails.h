@@ -21,7 +21,8 @@ struct BankDetails {
 
     // The same details without blanks around any of them.
     BankDetails trimmed() const;
-    // A message naming the first entry longer than its field (50, 50, 8, 50 characters), or nothing.
+    // A message naming the first entry longer than the column it is written into (13, 20, 8, 50
+    // characters), or nothing.
     std::optional<std::string> tooLong() const;
     // The settings field of that entry, or nothing.
     std::optional<SettingsField> tooLongField() const;

@@ -85,8 +85,22 @@ TEST(MasterFileGenerationTest, WritesThePairsWhosePensionIdsMatchAndReportsBothS
                             [](const auto& r) { return r.at("so_name") == "Shri Guru Nanak Dev "; }));
 
     const auto& messages = installation.person.messages;
-    ASSERT_EQ(messages.size(), 5u);
+    ASSERT_EQ(messages.size(), 6u);
     EXPECT_EQ(messages[0].title, "Export NIC Data");
+    EXPECT_EQ(messages[5], (Message{"inform",
+                                    std::to_string(outcome.records) + " records written in 1 part file(s):\n" +
+                                        outcome.parts[0].string() + "\nWhat was sent: " + outcome.manifest.string() +
+                                        "\nNames cut to their column (1): " + outcome.namesCut->string(),
+                                    "Info Done"}));
+    // The long holder name belongs to the pensioner left out of the workbook: only the office's is cut.
+    const auto& longNamed = installation.bank.offices[1];
+    EXPECT_EQ(lines(*outcome.namesCut),
+              (std::vector<std::string>{"", "Names cut to the width of their column in the part files",
+                                        std::string(110, '-'),
+                                        "    Account No.  Office      Whole name                                          Kept",
+                                        std::string(110, '-'),
+                                        std::string(17, ' ') + reports::TextLayout::left(longNamed.code, 11) + " " +
+                                            reports::TextLayout::left(longNamed.name, 51) + " Shri Guru Nanak Dev"}));
     EXPECT_EQ(messages[1], (Message{"inform",
                                     "Account Details avaialble in Fundarapost by not available in State Government, to "
                                     "see the details open " + outcome.missingInStateData.string(),
@@ -192,11 +206,6 @@ TEST(MasterFileGenerationTest, CheckReportRowsAreLaidOutInTheirColumns)
                       reports::TextLayout::left(ho.code, 15) + "12A4"}));
 }
 
-TEST(MasterFileGenerationTest, APensionIdRepeatedOnlyAcrossOfficesPassesTheChecks)
-{
-    GenerationFixture installation(demo::scenario::withDuplicateJobcardAcrossOffices(demo::scenario::small()));
-    EXPECT_EQ(installation.generate(installation.pensionersWorkbook()).kind, Kind::Completed);
-}
 
 TEST(MasterFileGenerationTest, RefusesAMissingOrForeignWorkbookPathAfterTheChecks)
 {

@@ -15,7 +15,8 @@ namespace {
 std::vector<SheetValue> finacleRow(const std::string& account, const demo::Office& office, const std::string& sol,
                                    const std::string& name)
 {
-    return cells({"1234567", account, "25/12/2025", "123412341234", "5", office.code, name, sol});
+    // Each row its own pension ID: the files hold each beneficiary once.
+    return cells({account.substr(3), account, "25/12/2025", "123412341234", "5", office.code, name, sol});
 }
 
 }  // namespace
@@ -52,7 +53,10 @@ TEST(FinacleImport, PostsWritesRecordsAndThenRefusesTheSameWorkbookAsMigrated)
     EXPECT_EQ(f.person.messages,
               (std::vector<Message>{
                   {"inform", "1 part of xml file created in the " + result.parts[0].string() + "...", "Export NIC Data"},
-                  {"inform", FinacleImport::Imported, "Pensora"}}));
+                  {"inform", FinacleImport::Imported, "Pensora"},
+                  {"inform", "2 records written in 1 part file(s):\n" + result.parts[0].string() + "\nWhat was sent: " +
+                                 result.manifest.string(),
+                   "Info Done"}}));
     // The office values keep the blanks of their fixed-width columns; the bank values are trimmed.
     std::string xml = readFile(result.parts[0]);
     std::string paddedHoCode = hoCode[0] + std::string(10 - hoCode[0].size(), ' ');

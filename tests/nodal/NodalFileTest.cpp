@@ -53,8 +53,11 @@ TEST(NodalFile, PostsTheSheetWithTheNodalValuesAndWritesOnePart)
     std::string name = result.parts[0].filename().string();
     EXPECT_TRUE(name.starts_with("Zozuzu ZUZ_133001__") && name.ends_with("_1.xml")) << name;
     EXPECT_EQ(f.person.messages,
-              (std::vector<Message>{{"inform", "1 part of xml file created in the " + result.parts[0].string() + "...",
-                                     "Export NIC Data"}}));
+              (std::vector<Message>{
+                  {"inform", "1 part of xml file created in the " + result.parts[0].string() + "...", "Export NIC Data"},
+                  {"inform", "2 records written in 1 part file(s):\n" + result.parts[0].string() + "\nWhat was sent: " +
+                                 result.manifest.string(),
+                   "Info Done"}}));
     std::string xml = fileText(result.parts[0]);
     EXPECT_NE(xml.find("<NewDataSet><Table><ben_unique_id>1234567</ben_unique_id><Ben_ACNO>5123456789</Ben_ACNO>"
                        "<IFSC_code>VOZE0000607</IFSC_code><AC_Opening_Date>25/12/2025</AC_Opening_Date>"

@@ -1,8 +1,12 @@
 #include "nodal/FinacleImport.h"
 #include "nodal/NodalFile.h"
 #include "nodal/RowRules.h"
+#include "sql/EmbeddedServer.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace pensora;
 using namespace pensora::nodal;
@@ -34,8 +38,6 @@ TEST(RowRules, NumbersAreDigitsOnlyAndDatesAreRealDaysWrittenDayFirst)
     EXPECT_EQ(RowRules::sheetDate(" 5/1/2026 "), (sql::DateTime{2026, 1, 5}));
     for (const char* notDate : {"31/02/2026", "2026-12-05", "12/05/26", "25/12/2025 10:00", "45000", "", "1/13/2026"})
         EXPECT_FALSE(RowRules::sheetDate(notDate)) << notDate;
-    // Posted month first: 25 December is 12/25, never a month 25.
-    EXPECT_EQ(RowRules::monthFirst({2025, 12, 25}), "12/25/2025");
 
     for (const char* mode : {"4", "5", "04", " 5 "})
         EXPECT_TRUE(RowRules::isPaymentMode(mode)) << mode;
@@ -97,10 +99,30 @@ TEST(RowStatements, EverySheetValueEntersAsOneQuotedLiteral)
     std::string nodal = NodalFile::rowStatement(row);
     EXPECT_NE(nodal.find("'1234''12341234'"), std::string::npos) << nodal;
     EXPECT_NE(nodal.find("'DSouza'"), std::string::npos) << nodal;
-    EXPECT_NE(nodal.find("'12/25/2025'"), std::string::npos) << nodal;
+    EXPECT_NE(nodal.find("'20251225'"), std::string::npos) << nodal;
     EXPECT_NE(nodal.find("'400010'"), std::string::npos) << nodal;  // so_code: the first six of the SOLID
 
     std::string mapping = FinacleImport::mappingStatement(row);
     EXPECT_EQ(mapping, "insert into nregavaq.dbo.finaclemaster values ('5123456789','40001000SB5123456789',"
                        "'5123456789','123456789','SBGEN','SBBAS','40001000','D''Souza')");
+}
+
+// SQL Server reads 'yyyymmdd' as the same day under every login language, where '01/05/2026' is
+// 5 January under us_english and 1 May under British English, without an error.
+TEST(RowRules, DatesGoToTheServerAsYyyymmddAndAreReadAsTheirDay)
+{
+    test::TempDir dir;
+    auto server = sql::EmbeddedServer::open(dir.file("server.db"));
+    server->execute("CREATE DATABASE post");
+    server->execute("CREATE TABLE post.[dbo].[dates]( [d] [datetime] NULL) ON [PRIMARY]");
+    for (sql::DateTime day : {sql::DateTime{2026, 1, 5}, sql::DateTime{2025, 12, 25}, sql::DateTime{2024, 2, 29}}) {
+        std::string literal = RowRules::serverDate(day);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%04d%02d%02d", day.year, day.month, day.day);
+        EXPECT_EQ(literal, expected);
+        server->execute("truncate table post.dbo.dates");
+        server->execute("insert into post.dbo.dates values ('" + literal + "')");
+        auto read = server->query("select d from post.dbo.dates");
+        EXPECT_EQ(read->value(size_t{0}).toDateTime(), day) << literal;
+    }
 }
