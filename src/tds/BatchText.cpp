@@ -215,6 +215,59 @@ std::vector<std::string> declaredParameters(std::string_view declaration)
     return names;
 }
 
+std::optional<std::string> executeSqlCall(std::string_view statement)
+{
+    auto words = leadingWords(statement, statement.size());
+    if (words.size() < 3 || (words[0] != "exec" && words[0] != "execute") || words[1] != "sp_executesql")
+        return std::nullopt;
+    auto unquoted = [](std::string_view quoted) -> std::optional<std::string> {
+        if (!quoted.empty() && (quoted[0] == 'N' || quoted[0] == 'n'))
+            quoted.remove_prefix(1);
+        if (quoted.size() < 2 || quoted.front() != '\'' || quoted.back() != '\'')
+            return std::nullopt;
+        std::string text;
+        for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+            text += quoted[i];
+            if (quoted[i] == '\'' && quoted[i + 1] == '\'')
+                ++i;
+        }
+        return text;
+    };
+    auto text = unquoted(words[2]);
+    if (!text)
+        return std::nullopt;
+    // The arguments after the statement, split at commas: the declaration, then the values.
+    std::vector<std::vector<std::string>> arguments;
+    for (size_t i = 3; i < words.size(); ++i) {
+        if (words[i] == ",")
+            arguments.emplace_back();
+        else if (!arguments.empty())
+            arguments.back().push_back(words[i]);
+    }
+    if (arguments.empty())
+        return text;
+    auto declaration = arguments[0].size() == 1 ? unquoted(arguments[0][0]) : std::nullopt;
+    if (!declaration)
+        return std::nullopt;
+    auto declared = declaredParameters(*declaration);
+    std::map<std::string, std::string> literals;
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        auto& argument = arguments[i];
+        std::string name = i - 1 < declared.size() ? declared[i - 1] : std::string();
+        if (argument.size() > 2 && argument[0].rfind('@', 0) == 0 && argument[1] == "=") {
+            name = argument[0];
+            argument.erase(argument.begin(), argument.begin() + 2);
+        }
+        std::string value;
+        for (const auto& piece : argument)
+            value += piece;
+        if (name.empty() || value.empty())
+            return std::nullopt;
+        literals[name] = value;
+    }
+    return withParameters(*text, literals);
+}
+
 std::string literal(const sql::Value& value, bool unicode)
 {
     switch (value.type()) {

@@ -3,6 +3,7 @@
 #include "sql/Value.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ std::string withParameters(std::string_view statement, const std::map<std::strin
 // The names declared in an sp_executesql / sp_prepare parameter list ("@P1 varchar(80),@P2 int
 // OUTPUT"), lower-cased, in order.
 std::vector<std::string> declaredParameters(std::string_view declaration);
+
+// "EXEC sp_executesql N'statement', N'@a int, @b varchar(9)', @a = 41, @b = 'x'" as a batch
+// writes it: the statement with its parameters' values in place. Empty for any other text.
+std::optional<std::string> executeSqlCall(std::string_view statement);
 
 // A value as a T-SQL literal: NULL, digits, the shortest exact decimal, 'text' (N'text' when
 // `unicode` or when it holds characters outside ASCII), 'yyyy-mm-dd hh:mm:ss'.

@@ -256,6 +256,14 @@ Session::Outcome Session::runStatement(std::string_view statement, DoneToken don
         return transactionStatement(words, doneToken, last);
     if (first == "select" && words.size() > 1 && words[1].rfind("@@", 0) == 0)
         return systemVariables(statement, doneToken, last);
+    if ((first == "exec" || first == "execute") && words.size() > 1 && words[1] == "sp_executesql") {
+        auto call = BatchText::executeSqlCall(statement);
+        if (!call)
+            return fail("The embedded server takes sp_executesql with a statement, its parameters' declaration "
+                        "and their values as literals.",
+                        doneToken);
+        return runStatement(*call, doneToken, last);
+    }
     if (first == "use") {
         if (words.size() == 2 && sameText(words[1], database)) {
             tokens_.envChange(EnvChange::Database, database, database);
