@@ -5,6 +5,8 @@
 #include "InstalledWindows.h"
 #include "conversion/SspConversion.h"
 #include "demo/AccountListWorkbook.h"
+#include "gui/GuiOperator.h"
+#include "support/TempDir.h"
 #include "store/TrackedConnection.h"
 #include "support/RecordingOperator.h"
 
@@ -12,13 +14,16 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 
 using namespace pensora;
 using Message = test::RecordingOperator::Message;
@@ -125,4 +130,100 @@ TEST_F(ConversionWindow, ABlankOfficeACancelledBrowseAndNoTypeChosen)
     EXPECT_EQ(actype("post", ns.acctno), "H2");
     EXPECT_EQ(person.messages[person.messages.size() - 3].text,
               conversion::SspConversion::firstQuestion(ho.name, conversion::SspType::DoorStep));
+}
+
+namespace {
+
+// Answers the modal windows that come up one after another, each with its own step, once it is
+// up and has the keyboard.
+void answerModals(std::shared_ptr<std::deque<std::function<void(QWidget*)>>> steps)
+{
+    QTimer::singleShot(10, [steps] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isActiveWindow() || modal->property("answered").toBool() ||
+            QApplication::focusWidget() == nullptr) {
+            answerModals(steps);
+            return;
+        }
+        modal->setProperty("answered", true);
+        auto step = steps->front();
+        steps->pop_front();
+        step(modal);
+        if (!steps->empty())
+            answerModals(steps);
+    });
+}
+
+}  // namespace
+
+// The clerk on the keyboard alone, with the windows' own message boxes: a workbook that cannot be
+// read is told and the window stays ready; the next one is converted only after two questions
+// whose Enter and Escape would have answered No.
+TEST_F(ConversionWindow, AFailedRunLeavesTheWindowReadyAndEveryQuestionDefaultsToNo)
+{
+    const auto& ho = installation.bank.headOffice();
+    const auto& ns = demo::scenario::account(installation.bank.offices[0], "NS");
+    auto list = installation.folder.file("accounts.xlsx");
+    demo::AccountListWorkbook::write(list, {{ns.acctno, true}});
+    test::writeFile(installation.folder.file("broken.XLS"), "not a workbook");
+    gui::GuiOperator boxes;
+    gui::WindowContext withBoxes{session, boxes};
+
+    gui::FrmRecheck window(withBoxes);
+    boxes.setParentWidget(&window);
+    open(window);
+    auto* browse = child<QPushButton>(&window, "CmdBrowse1");
+    auto* ok = child<QPushButton>(&window, "CmdUploadData1");
+    EXPECT_EQ(window.focusWidget(), child<QComboBox>(&window, "cc4"));
+    EXPECT_TRUE(browse->isDefault());
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window.focusWidget(), child<QRadioButton>(&window, "OptDetail"));
+    QTest::keyClick(window.focusWidget(), Qt::Key_Space);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.focusWidget(), browse);
+
+    std::string failure;
+    auto steps = std::make_shared<std::deque<std::function<void(QWidget*)>>>();
+    steps->push_back([&](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromStdString(installation.folder.file("broken.XLS").string()));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    steps->push_back([&](QWidget* modal) {
+        failure = static_cast<QMessageBox*>(modal)->text().toStdString();
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+    answerModals(steps);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);  // Browse
+    EXPECT_EQ(window.focusWidget(), ok);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);  // Ok
+    EXPECT_NE(failure.find("broken.XLS"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("Servername"), std::string::npos) << failure;
+    EXPECT_TRUE(browse->isEnabled());
+    EXPECT_TRUE(browse->isDefault());
+    EXPECT_EQ(window.focusWidget(), browse);
+    EXPECT_TRUE(child<QLineEdit>(&window, "TxtFilePath1")->text().isEmpty());
+
+    std::vector<std::string> questionDefaults;
+    auto question = [&](QWidget* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
+        questionDefaults.push_back(box->defaultButton()->text().remove('&').toStdString() + "/" +
+                                   box->escapeButton()->text().remove('&').toStdString());
+        box->button(QMessageBox::Yes)->click();
+    };
+    steps->push_back([&](QWidget* modal) {
+        auto* name = modal->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromStdString(list.string()));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    steps->push_back(question);
+    steps->push_back(question);
+    steps->push_back([](QWidget* modal) { QTest::keyClick(modal->focusWidget(), Qt::Key_Return); });
+    answerModals(steps);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);  // Browse
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);  // Ok
+    EXPECT_EQ(questionDefaults, (std::vector<std::string>{"No/No", "No/No"}));
+    EXPECT_EQ(actype("post", ns.acctno), "H1");
+    EXPECT_EQ(window.focusWidget(), child<QPushButton>(&window, "CmdExit"));
+    EXPECT_EQ(ho.name, child<QComboBox>(&window, "cc4")->currentText().toStdString());
 }
