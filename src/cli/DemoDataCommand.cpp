@@ -39,7 +39,9 @@ int runDemoData(const DemoDataOptions& options)
               << "  " << made.nodalWorkbooks.nodal.filename().string() << ": " << made.nodalWorkbooks.nodalRows
               << " nodal-office accounts (a faulty copy beside it)\n"
               << "  " << made.nodalWorkbooks.finacle.filename().string() << ": " << made.nodalWorkbooks.finacleRows
-              << " Finacle accounts (a faulty copy beside it)\n";
+              << " Finacle accounts (a faulty copy beside it)\n"
+              << "  " << made.conversionList.filename().string() << ": accounts of " << ho.name
+              << " to convert to SSP\n";
     char timing[64];
     std::snprintf(timing, sizeof timing, "Made in %.1f s (seed %llu).\n", seconds, static_cast<unsigned long long>(options.demo.seed));
     std::cout << timing;

@@ -1,5 +1,6 @@
 #include "demo/DemoFolder.h"
 
+#include "demo/AccountListWorkbook.h"
 #include "demo/BeneficiaryWorkbook.h"
 #include "demo/OfficeCodeList.h"
 #include "demo/SavingsBankBuilder.h"
@@ -50,6 +51,8 @@ DemoFolder makeDemoFolder(const std::filesystem::path& folder, const DemoOptions
     BeneficiaryWorkbook::write(made.workbook, rows, WorkbookLayout::MC);
     made.beneficiaries = rows.size();
     made.nodalWorkbooks = NodalWorkbookFiles::writeFor(folder, made.bank, options.seed);
+    made.conversionList = folder / DemoFolder::conversionListFileName;
+    AccountListWorkbook::write(made.conversionList, AccountListWorkbook::mixFor(made.bank, 0));
     return made;
 }
 

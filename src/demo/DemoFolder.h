@@ -13,11 +13,14 @@ namespace pensora::demo {
 struct DemoFolder {
     static constexpr const char* serverFileName = "embedded-server.db";
     static constexpr const char* workbookFileName = "SSP_Beneficiaries_MC.xlsx";
+    // The head office's list of accounts to convert to SSP, as a careless office sends it.
+    static constexpr const char* conversionListFileName = "SSP_Conversion_List.xlsx";
 
     std::filesystem::path folder;
     std::filesystem::path serverFile;
     std::filesystem::path officeCodeList;
     std::filesystem::path workbook;
+    std::filesystem::path conversionList;
     SavingsBank bank;
     size_t beneficiaries = 0;
     NodalWorkbookFiles nodalWorkbooks;
