@@ -224,6 +224,13 @@ def truncated(source, target, keep):
         f.write(data[:keep] if keep > 0 else data[:len(data) // 2])
 
 
+def control_characters(path):
+    """A control character in a name of the third row: XML cannot carry it, .xlsx writers refuse it."""
+    rows = [list(row) for row in MC_ROWS[:2]]
+    rows[1][8] = "Ram\x01Lal"
+    write_xls(path, [("Sheet1", [MC] + rows)])
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_both("mc", [("Sheet1", [MC] + MC_ROWS), ("Notes", [["written by make-workbook-fixtures.py"]])])
@@ -243,6 +250,7 @@ def main():
     write_both("without-mc-code", [("Sheet1", [without_code] + [[v for i, v in enumerate(MC_ROWS[0]) if i != 4]])])
     write_both("both-kinds", [("Sheet1", [MC + ["Block_Name"]] + [MC_ROWS[0] + ["Sadar"]])])
     write_both("empty-sheet", [("Sheet1", [])])
+    control_characters(os.path.join(OUT, "control-character.xls"))
 
     handmade_xlsx(os.path.join(OUT, "handmade.xlsx"))
     password_protected_xls(os.path.join(OUT, "password.xls"))

@@ -6,10 +6,40 @@
 
 namespace pensora::workbook {
 
+namespace {
+
+// "B7" for row 6 and column 1, counted from 0.
+std::string cellName(size_t row, size_t column)
+{
+    std::string letters;
+    for (size_t n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters + std::to_string(row + 1);
+}
+
+void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
+{
+    if (cell.type() != CellType::Text)
+        return;
+    for (unsigned char c : cell.asText()) {
+        if (c >= 32 || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        static const char digits[] = "0123456789ABCDEF";
+        std::string name = cellName(row, column);
+        throw WorkbookError(WorkbookError::Kind::ForbiddenCharacter,
+                            "the cell " + name + " (row " + std::to_string(row + 1) + ", column " +
+                                name.substr(0, name.find_first_of("0123456789")) + ") holds the control character 0x" +
+                                digits[c >> 4] + digits[c & 0xf]);
+    }
+}
+
+}  // namespace
+
 void SheetBuilder::set(size_t row, size_t column, Cell cell)
 {
     if (cell.isEmpty())
         return;
+    refuseForbiddenCharacters(row, column, cell);
     if (row >= rows_.size())
         rows_.resize(row + 1);
     auto& cells = rows_[row].cells();
@@ -24,6 +54,8 @@ void SheetBuilder::set(size_t row, size_t column, Cell cell)
 
 void SheetBuilder::setRow(size_t row, std::vector<Cell> cells)
 {
+    for (size_t column = 0; column < cells.size(); ++column)
+        refuseForbiddenCharacters(row, column, cells[column]);
     while (!cells.empty() && cells.back().isEmpty())
         cells.pop_back();
     if (row >= rows_.size()) {

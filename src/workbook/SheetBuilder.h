@@ -7,7 +7,8 @@ namespace pensora::workbook {
 
 // Collects a reader's cells, in any order, and shapes them into a Sheet: trailing empty cells
 // and rows go, the heading row becomes the headings. Throws WorkbookError (Damaged) when the
-// cells kept would pass the limit.
+// cells kept would pass the limit, and (ForbiddenCharacter) at a text holding a character XML
+// 1.0 cannot carry, naming the cell.
 class SheetBuilder {
 public:
     SheetBuilder(std::string name, const ReadLimits& limits) : name_(std::move(name)), limits_(limits) {}

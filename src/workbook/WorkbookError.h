@@ -16,6 +16,10 @@ public:
         Damaged,            // a workbook whose structure is broken
         PasswordProtected,  // encrypted with a password
         NoSuchSheet,        // no sheet of the asked name
+        // a cell holds a character an XML 1.0 file cannot carry (NUL and the other C0 controls
+        // but tab, line feed and carriage return); the program's files are XML, so the sheet
+        // is refused rather than a value cut or a part refused by its reader
+        ForbiddenCharacter,
     };
 
     WorkbookError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}

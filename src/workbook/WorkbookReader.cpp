@@ -29,6 +29,9 @@ std::string messageFor(Kind kind, const std::filesystem::path& file, const std::
     case Kind::PasswordProtected:
         return "The workbook " + name + " is protected by a password; save it without a password and try again.";
     case Kind::NoSuchSheet: return "The workbook " + name + " has no sheet named " + detail + ".";
+    case Kind::ForbiddenCharacter:
+        return "The workbook " + name + " cannot be taken: " + detail +
+               ", which an XML file cannot carry; remove it and try again.";
     }
     return detail;
 }

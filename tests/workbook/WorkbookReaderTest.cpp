@@ -2,6 +2,8 @@
 #include "workbook/WorkbookError.h"
 #include "workbook/WorkbookReader.h"
 
+#include <xlsxwriter.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -146,6 +148,8 @@ TEST(WorkbookReader, GivesEachFaultItsOwnError)
         {fixtures, Kind::CannotOpen, "cannot be opened"},
         {samples / "biff4_no_format_no_window2.xls", Kind::UnsupportedFormat, "older than Excel 97"},
         {samples / "Formate.xls", Kind::Damaged, "no sheet in it can be read"},
+        {fixtures / "control-character.xls", Kind::ForbiddenCharacter,
+         "the cell I3 (row 3, column I) holds the control character 0x01, which an XML file cannot carry"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.filename().string());
@@ -205,4 +209,39 @@ TEST(WorkbookReader, ReadsTheSampleWorkbooksOfSpreadsheetPrograms)
     EXPECT_EQ(rowText(profiles, profiles.rows[0]), "P8.2|1|100");
     Sheet named = reader.readSheet(samples / "namesdemo.xls", "Sheet3");
     EXPECT_EQ(named.headings.back(), "Year Tot");
+}
+
+// Every file the program writes from a sheet is XML: a character XML 1.0 cannot carry refuses the
+// sheet where it stands, the headings included; tab, line feed and carriage return are text.
+TEST(WorkbookReader, RefusesACellHoldingACharacterXmlCannotCarryNamingItsRowAndColumn)
+{
+    pensora::test::TempDir dir;
+    struct Case {
+        const char* text;
+        lxw_row_t row;
+        lxw_col_t column;
+        std::string refusal;  // empty: read
+    } cases[] = {
+        {"Ram\x1fLal", 6, 27, "the cell AB7 (row 7, column AB) holds the control character 0x1F"},
+        {"Ben\x02ID", 0, 0, "the cell A1 (row 1, column A) holds the control character 0x02"},
+        {"Ram\tLal\r\nSingh", 3, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        auto file = dir.file("control.xlsx");
+        lxw_workbook* book = workbook_new(file.c_str());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+        worksheet_write_string(sheet, 0, 1, "Name", nullptr);
+        worksheet_write_string(sheet, c.row, c.column, c.text, nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+        try {
+            auto read = WorkbookReader().readSheet(file, "Sheet1");
+            EXPECT_TRUE(c.refusal.empty());
+            EXPECT_EQ(read.rows.at(c.row - 1)[c.column].asText(), c.text);
+        } catch (const WorkbookError& error) {
+            EXPECT_EQ(error.kind(), Kind::ForbiddenCharacter);
+            EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+            EXPECT_FALSE(c.refusal.empty()) << error.what();
+        }
+    }
 }
