@@ -213,7 +213,8 @@ bool AccountTypeReport::writeHeadOfficeSummary(const Request& request)
 long long AccountTypeReport::countAccounts(const std::string& indexregSource, const std::string& jobcardDatabase,
                                            const std::string& type)
 {
-    auto count = connection_.query("select count(a.acctno)  as tacctno  from " +
+    // An account with several jobcard rows stands once per row in the join: each is counted once.
+    auto count = connection_.query("select count(distinct a.acctno)  as tacctno  from " +
                                    accountsWithJobcards(indexregSource, jobcardDatabase, type));
     return count->empty() ? 0 : count->value(0).toInteger().value_or(0);
 }

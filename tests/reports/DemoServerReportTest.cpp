@@ -74,6 +74,27 @@ TEST_F(DemoServerReportTest, DetailedReportListsEveryAccountOfTheTypeWithItsJobc
                              reports::TextLayout::cut(longNamed.jobcards.at(0), 12)));
 }
 
+// The head office's first live H1 account has two jobcard rows: listed on both, counted once.
+TEST_F(DemoServerReportTest, TotalsCountAnAccountWithSeveralJobcardsOnce)
+{
+    build(faultyBank());
+    const demo::Office& head = bank.offices[0];
+    long long accounts = 0;
+    for (const auto& account : head.accounts)
+        accounts += account.actype == "H1" ? 1 : 0;
+    ASSERT_EQ(reportRows(head, "H1"), accounts + 1);
+    AccountTypeReport report(*server, person);
+
+    ASSERT_TRUE(report.run({head.name, AccountType::sspWindow(), false, {2026, 12, 13}}));
+    auto detailed = lines(AccountTypeReport::reportPath());
+    EXPECT_EQ(detailed.size(), 9u + static_cast<std::size_t>(accounts + 1));
+    EXPECT_EQ(detailed.back(), "Total Number of accounts :" + std::to_string(accounts));
+
+    ASSERT_TRUE(report.run({head.name, AccountType::sspWindow(), true, {2026, 12, 13}}));
+    EXPECT_TRUE(has(lines(AccountTypeReport::reportPath()),
+                    reports::TextLayout::left(head.name, 35) + std::to_string(accounts)));
+}
+
 TEST_F(DemoServerReportTest, AnOfficeNameWithAQuoteIsFoundAndEveryOfficeIsSummed)
 {
     build(faultyBank());
