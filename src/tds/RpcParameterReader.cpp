@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -286,6 +287,14 @@ sql::Value integerValue(std::span<const std::uint8_t> data, const TypeInfo& type
     return sql::Value(signedOf(data));
 }
 
+// SQL Server refuses an infinity or a NaN as no valid float; no value of the server is one.
+sql::Value finite(double number, const TypeInfo& type)
+{
+    if (!std::isfinite(number))
+        malformed("a " + type.name() + " that is no number");
+    return sql::Value(number);
+}
+
 sql::Value floatValue(std::span<const std::uint8_t> data, const TypeInfo& type)
 {
     std::size_t size = type.kind == Kind::Real ? 4 : 8;
@@ -294,12 +303,12 @@ sql::Value floatValue(std::span<const std::uint8_t> data, const TypeInfo& type)
         auto bits = static_cast<std::uint32_t>(littleEndian(data));
         float single;
         std::memcpy(&single, &bits, 4);
-        return sql::Value(static_cast<double>(single));
+        return finite(static_cast<double>(single), type);
     }
     std::uint64_t bits = littleEndian(data);
     double number;
     std::memcpy(&number, &bits, 8);
-    return sql::Value(number);
+    return finite(number, type);
 }
 
 sql::Value moneyValue(std::span<const std::uint8_t> data, const TypeInfo& type)

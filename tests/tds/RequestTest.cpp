@@ -236,6 +236,7 @@ TEST(RpcRequest, RefusesLengthsOutsideTheMessage)
         "6A 09 30 02 01 01",                                                   // precision over 38
         "23 10 00 00 00 " + c + " 00 00 00 10 41",                             // text length past the end
         "6F 08 08 FF FF FF 7F 00 00 00 00",                                    // datetime past year 9999
+        "3E 00 00 00 00 00 00 F8 7F",                                          // a float that is NaN
         "F3 00",                                                               // table-valued
         "99 00",                                                               // no such type
         "26",                                                                  // TYPE_INFO cut short
