@@ -1,5 +1,6 @@
 #include "sql/ServerMessages.h"
 
+#include "sql/NestingLimit.h"
 #include "sql/ServerCatalogue.h"
 
 #include <algorithm>
@@ -64,6 +65,10 @@ std::string ServerMessages::fromSqlite(const std::string& message, ServerCatalog
         size_t end = message.find('"', 6);
         return "Incorrect syntax near '" + message.substr(6, end - 6) + "'.";
     }
+    // SQLite's parser and its expression trees are shallower than SQL Server's; what they refuse
+    // is nested too deeply all the same.
+    if (message == "parser stack overflow" || startsWith(message, "Expression tree is too large"))
+        return NestingLimit::message;
     if (message == "incomplete input")
         return "Incorrect syntax near the end of the statement.";
     if (startsWith(message, "sub-select returns "))

@@ -1,8 +1,11 @@
 #include "sql/SqlTokenizer.h"
 
+#include "sql/NestingLimit.h"
 #include "sql/SqlError.h"
 
 #include <strings.h>
+
+#include <vector>
 
 namespace pensora::sql {
 
@@ -17,6 +20,60 @@ bool isWordStart(char c)
 bool isWordChar(char c) { return isWordStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Follows the parentheses and CASE expressions open around each token, so that a statement
+// nested too deeply is refused before anything recurses through it.
+class Nesting {
+public:
+    void measure(const SqlToken& token, const SqlToken* before)
+    {
+        if (token.isSymbol("("))
+            open(Opening::Parenthesis);
+        else if (token.isKeyword("case"))
+            open(Opening::Case);
+        else if (token.isSymbol(")"))
+            closeParenthesis();
+        else if (token.isKeyword("end") && !open_.empty() && open_.back() == Opening::Case)
+            open_.pop_back();
+        else if (token.isKeyword("select") && before && before->isSymbol("("))
+            openSubquery();
+    }
+
+private:
+    enum class Opening { Parenthesis, Subquery, Case };
+
+    void open(Opening opening)
+    {
+        if (open_.size() >= NestingLimit::depth)
+            NestingLimit::exceeded();
+        open_.push_back(opening);
+    }
+
+    // The parenthesis just opened holds a query.
+    void openSubquery()
+    {
+        if (subqueries_ >= NestingLimit::subqueries)
+            NestingLimit::exceeded();
+        open_.back() = Opening::Subquery;
+        ++subqueries_;
+    }
+
+    void closeParenthesis()
+    {
+        // A CASE left open inside the parentheses ends with them.
+        while (!open_.empty()) {
+            Opening closed = open_.back();
+            open_.pop_back();
+            if (closed == Opening::Subquery)
+                --subqueries_;
+            if (closed != Opening::Case)
+                return;
+        }
+    }
+
+    std::vector<Opening> open_;
+    size_t subqueries_ = 0;
+};
 
 class Scanner {
 public:
@@ -34,6 +91,7 @@ public:
             SqlToken token = next();
             token.spaceBefore = space;
             space = false;
+            nesting_.measure(token, tokens.empty() ? nullptr : &tokens.back());
             tokens.push_back(std::move(token));
         }
         return tokens;
@@ -144,6 +202,7 @@ private:
 
     std::string_view text_;
     size_t pos_ = 0;
+    Nesting nesting_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sql/TokenRewriter.h"
 
 #include "sql/HashedMembership.h"
+#include "sql/NestingLimit.h"
 #include "sql/ServerCatalogue.h"
 #include "sql/ServerFunctions.h"
 #include "sql/SqlError.h"
@@ -98,6 +99,9 @@ void TokenRewriter::append(std::string& out, std::string_view piece, bool spaceB
 
 void TokenRewriter::rewrite(const std::vector<SqlToken>& tokens, size_t begin, size_t end, std::string& out)
 {
+    // Every rule that rewrites a part of the statement by itself comes back here, each level of
+    // the statement's nesting a few times at most: deeper, a rule keeps taking up its own tokens.
+    NestingLimit::Level level(depth_, 4 * NestingLimit::depth);
     Cursor cursor{tokens, begin, end, out};
     while (cursor.pos < cursor.end)
         rewriteToken(cursor);

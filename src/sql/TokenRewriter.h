@@ -22,7 +22,8 @@ class TokenRewriter {
 public:
     explicit TokenRewriter(ServerCatalogue& catalogue) : catalogue_(catalogue) {}
 
-    // Appends the SQLite text of tokens [begin, end) to out.
+    // Appends the SQLite text of tokens [begin, end) to out. Throws NestingLimit's error when
+    // the rules recurse deeper than a statement within that limit needs.
     void rewrite(const std::vector<SqlToken>& tokens, size_t begin, size_t end, std::string& out);
     // The text operands of the statement about to be rewritten that SQL Server converts into an
     // integer they are compared with, and its IN subqueries that a hash set answers (by the first
@@ -76,6 +77,7 @@ private:
     size_t converting_ = static_cast<size_t>(-1);
     std::map<size_t, TextIntComparisons::Membership> memberships_;
     size_t hashing_ = static_cast<size_t>(-1);
+    size_t depth_ = 0;  // of rewrite() calls within one another
 };
 
 }  // namespace pensora::sql
