@@ -64,7 +64,7 @@ void Manifest::write(const std::filesystem::path& file) const
     out.line("Names cut to their column: " +
              (namesCut == 0 ? std::string("none")
                             : std::to_string(namesCut) + ", listed in " + namesCutReport.value_or("").string()));
-    out.line("Workbook rows that gave no record: " +
+    out.line("Workbook rows refused: " +
              (rowsRefused.empty() ? std::string("none") : std::to_string(rowsRefused.size())));
     for (const auto& row : rowsRefused)
         out.line("  " + row);

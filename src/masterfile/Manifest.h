@@ -13,7 +13,7 @@ namespace pensora::masterfile {
 // What a run that wrote part files sent, written beside them as <stem>_manifest.txt: when, from
 // which workstation, which workbook (path and SHA-256), how many records of each office, each
 // part with its record count and SHA-256, the names cut to their column and the workbook rows
-// that gave no record. A head office can then show what it sent, and anyone can check that the
+// it refused. A head office can then show what it sent, and anyone can check that the
 // parts on disk are those it sent.
 struct Manifest {
     std::string officeName;
@@ -24,7 +24,8 @@ struct Manifest {
     std::vector<std::pair<std::filesystem::path, long long>> parts;  // each part and its records
     long long namesCut = 0;
     std::optional<std::filesystem::path> namesCutReport;
-    // One entry per workbook row that gave no record, saying which row and why.
+    // One entry per workbook row refused (left out by the load, or without a pension ID), saying
+    // which row and why.
     std::vector<std::string> rowsRefused;
 
     // Reads the records per office from State_master.

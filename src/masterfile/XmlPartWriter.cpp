@@ -1,6 +1,7 @@
 #include "masterfile/XmlPartWriter.h"
 
 #include "masterfile/LocalTime.h"
+#include "reports/ReportFile.h"
 #include "sql/Value.h"
 
 #include <algorithm>
@@ -16,8 +17,8 @@ namespace {
 // stream, so no part is ever held whole. The bytes are those of a raw XML serialiser: &, < and >
 // as entities, control characters other than tab, LF and CR as two-digit character references,
 // everything else (UTF-8 included) as it is, a text ending at its first NUL, and an empty
-// NewDataSet as <NewDataSet/>. It goes to a temporary name and is renamed once complete, so that
-// a failure never leaves a half-written part under the real one.
+// NewDataSet as <NewDataSet/>. It goes to a temporary name and is synced to the disk and renamed
+// once complete, so that a failure never leaves a half-written part under the real one.
 class PartFile {
 public:
     explicit PartFile(std::filesystem::path path) : path_(std::move(path)), temporary_(path_)
@@ -76,7 +77,7 @@ public:
         out_.close();
         if (!out_)
             throw std::runtime_error("The file " + path_.string() + " cannot be written.");
-        std::filesystem::rename(temporary_, path_);
+        reports::syncAndRename(temporary_, path_);
         finished_ = true;
     }
 

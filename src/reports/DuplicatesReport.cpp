@@ -146,12 +146,9 @@ bool DuplicatesReport::runChecked(DuplicateSearch search)
 {
     ReportFile statementLog(statementFile());
     std::vector<Office> offices = registeredOffices();
-    if (search == DuplicateSearch::None) {
-        operator_.inform(NoSearchMessage, InfoTitle);
-        return false;
-    }
-    if (offices.empty()) {
-        operator_.inform(NoOfficeMessage, InfoTitle);
+    if (search == DuplicateSearch::None || offices.empty()) {
+        statementLog.close();  // created empty, as every run creates it
+        operator_.inform(search == DuplicateSearch::None ? NoSearchMessage : NoOfficeMessage, InfoTitle);
         return false;
     }
 

@@ -1,12 +1,51 @@
 #include "reports/ReportFile.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace pensora::reports {
 
-ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path))
+namespace {
+
+void syncPath(const std::filesystem::path& path, int flags)
 {
-    out_.open(path_, std::ios::binary | std::ios::trunc);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("The file " + path.string() + " cannot be synced: " + std::strerror(errno) + ".");
+    int synced = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    if (synced != 0)
+        throw std::runtime_error("The file " + path.string() + " cannot be synced: " + std::strerror(error) + ".");
+}
+
+}  // namespace
+
+void syncAndRename(const std::filesystem::path& written, const std::filesystem::path& name)
+{
+    syncPath(written, O_RDONLY);
+    std::filesystem::rename(written, name);
+    auto folder = name.parent_path();
+    syncPath(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+}
+
+ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)), temporary_(path_)
+{
+    temporary_ += ".tmp";
+    out_.open(temporary_, std::ios::binary | std::ios::trunc);
     if (!out_)
         throw ReportFileError("The report file " + path_.string() + " cannot be created.");
+}
+
+ReportFile::~ReportFile()
+{
+    if (closed_)
+        return;
+    out_.close();
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
 }
 
 void ReportFile::line(std::string_view text)
@@ -18,10 +57,16 @@ void ReportFile::line(std::string_view text)
 
 void ReportFile::close()
 {
-    if (!out_.is_open())
+    if (closed_)
         return;
     out_.close();
     check();
+    try {
+        syncAndRename(temporary_, path_);
+    } catch (const std::exception& failure) {
+        throw ReportFileError("The report file " + path_.string() + " cannot be written: " + failure.what());
+    }
+    closed_ = true;
 }
 
 void ReportFile::check()

@@ -1,3 +1,4 @@
+#include "masterfile/FileDigest.h"
 #include "masterfile/GenerationFixture.h"
 #include "masterfile/PartFiles.h"
 #include "reports/TextLayout.h"
@@ -92,6 +93,14 @@ TEST(MasterFileGenerationTest, WritesThePairsWhosePensionIdsMatchAndReportsBothS
                                         outcome.parts[0].string() + "\nWhat was sent: " + outcome.manifest.string() +
                                         "\nNames cut to their column (1): " + outcome.namesCut->string(),
                                     "Info Done"}));
+    // The manifest names the workbook and each part by their SHA-256, and the names cut.
+    auto manifest = lines(outcome.manifest);
+    auto has = [&](const std::string& line) { return std::find(manifest.begin(), manifest.end(), line) != manifest.end(); };
+    EXPECT_TRUE(has("Workbook SHA-256 : " + masterfile::sha256OfFile(installation.home.file("beneficiaries.xlsx"))));
+    EXPECT_TRUE(has("  " + outcome.parts[0].filename().string() + "  " + std::to_string(outcome.records) +
+                    " records  SHA-256 " + masterfile::sha256OfFile(outcome.parts[0])));
+    EXPECT_TRUE(has("Names cut to their column: 1, listed in " + outcome.namesCut->string()));
+    EXPECT_TRUE(has("Workbook rows refused: none"));
     // The long holder name belongs to the pensioner left out of the workbook: only the office's is cut.
     const auto& longNamed = installation.bank.offices[1];
     EXPECT_EQ(lines(*outcome.namesCut),
