@@ -23,13 +23,22 @@ constexpr std::uint64_t plpUnknownLength = 0xFFFFFFFFFFFFFFFE;
 constexpr std::uint32_t longNull = 0xFFFFFFFF;
 
 // How a type's value says its length.
-enum class Length { Fixed, Byte, Short, Long, Plp, Variant };
+enum class Length { Fixed, Byte, Short, Long, Plp, Variant, TableValued };
 
 struct ParameterType {
     TypeInfo info;
     Length length = Length::Fixed;
     std::size_t fixedSize = 0;
+    std::vector<ParameterType> columns;  // of a table-valued parameter
 };
+
+namespace TableToken {
+constexpr std::uint8_t End = 0x00;
+constexpr std::uint8_t Row = 0x01;
+constexpr std::uint8_t OrderUnique = 0x10;
+constexpr std::uint8_t ColumnOrdering = 0x11;
+constexpr std::uint16_t NullMetadata = 0xFFFF;
+}  // namespace TableToken
 
 [[noreturn]] void malformed(const std::string& what)
 {
@@ -136,7 +145,40 @@ ParameterType udtType(WireReader& reader)
     return variable(Kind::Unsupported, Length::Plp);
 }
 
-ParameterType readType(WireReader& reader)
+ParameterType readType(WireReader& reader, bool inTable = false);
+
+// A table-valued parameter's type: its name, its columns' types, optional ordering, the end
+// token. Its rows are read past like any value the server cannot hold.
+ParameterType tableType(WireReader& reader, bool inTable)
+{
+    if (inTable)
+        malformed("a table-valued column inside a table-valued parameter");
+    for (int part = 0; part < 3; ++part)  // database, schema, type name
+        reader.byteLengthText();
+    ParameterType type = variable(Kind::Unsupported, Length::TableValued);
+    std::uint16_t count = reader.u16();
+    if (count != TableToken::NullMetadata) {
+        for (std::uint16_t i = 0; i < count; ++i) {
+            reader.skip(6);  // user type, flags
+            type.columns.push_back(readType(reader, true));
+            reader.byteLengthText();
+        }
+    }
+    for (;;) {
+        std::uint8_t token = reader.u8();
+        if (token == TableToken::End)
+            break;
+        if (token == TableToken::OrderUnique)
+            reader.skip(std::size_t{reader.u16()} * 3);
+        else if (token == TableToken::ColumnOrdering)
+            reader.skip(std::size_t{reader.u16()} * 2);
+        else
+            malformed("table-valued metadata token " + std::to_string(token));
+    }
+    return type;
+}
+
+ParameterType readType(WireReader& reader, bool inTable)
 {
     auto wire = static_cast<WireType>(reader.u8());
     switch (wire) {
@@ -196,7 +238,7 @@ ParameterType readType(WireReader& reader)
         return variable(Kind::Unsupported, Length::Variant);
     case WireType::Xml: return xmlType(reader);
     case WireType::Udt: return udtType(reader);
-    case WireType::TableValued: malformed("table-valued parameters are not supported");
+    case WireType::TableValued: return tableType(reader, inTable);
     }
     malformed("unknown type " + std::to_string(static_cast<int>(wire)));
 }
@@ -234,6 +276,16 @@ std::optional<std::span<const std::uint8_t>> readData(WireReader& reader, const 
             return std::nullopt;
         return reader.take(size);
     }
+    case Length::TableValued:
+        for (;;) {
+            std::uint8_t token = reader.u8();
+            if (token == TableToken::End)
+                return std::nullopt;
+            if (token != TableToken::Row)
+                malformed("table-valued row token " + std::to_string(token));
+            for (const auto& column : type.columns)
+                readData(reader, column, joined);
+        }
     case Length::Plp: {
         std::uint64_t total = reader.u64();
         if (total == plpNull)

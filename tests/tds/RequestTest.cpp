@@ -203,6 +203,10 @@ TEST(RpcRequest, ParameterTypesBecomeServerValues)
         {"22 10 00 00 00 01 00 00 00 AB", sql::Value(), "image", false},
         {"F1 00 02 00 00 00 00 00 00 00 02 00 00 00 3C 00 00 00 00 00", sql::Value(), "sql_variant", false},  // xml
         {"62 10 00 00 00 06 00 00 00 38 00 2A 00 00 00", sql::Value(), "sql_variant", false},
+        // table-valued: two columns, a unique order on the first, two rows
+        {"F3 00 00 02 " + utf16Hex("tt") + " 02 00  00 00 00 00 00 00 26 04 00  00 00 00 00 00 00 E7 14 00 " + c +
+             " 00  10 01 00 01 00 01 00  01 04 07 00 00 00 04 00 61 00 62 00  01 00 FF FF 00",
+         sql::Value(), "sql_variant", false},
     };
     for (const auto& test : cases) {
         // A second parameter after the first shows that the first was read to its end.
@@ -237,7 +241,8 @@ TEST(RpcRequest, RefusesLengthsOutsideTheMessage)
         "23 10 00 00 00 " + c + " 00 00 00 10 41",                             // text length past the end
         "6F 08 08 FF FF FF 7F 00 00 00 00",                                    // datetime past year 9999
         "3E 00 00 00 00 00 00 F8 7F",                                          // a float that is NaN
-        "F3 00",                                                               // table-valued
+        "F3 00 00 00 01 00 00 00 00 00 00 00 F3 00 00 00 FF FF 00 00 00 00",  // table inside a table
+        "F3 00 00 00 FF FF 00 02",                                             // no such row token
         "99 00",                                                               // no such type
         "26",                                                                  // TYPE_INFO cut short
     };
