@@ -19,6 +19,16 @@ TEST_F(GenerateCommand, RefusesUntilTheMappingIsConfirmedThenWritesThePartsAndRe
     ASSERT_EQ(run({"demo-data", "--offices", "3", "--accounts", "150", "--seed", "5"}).exitCode, 0);
     ASSERT_EQ(run({"server-details", "--server", "EMBEDDED", "--save", "--yes"}).exitCode, 0);
     ASSERT_EQ(run({"startup", "--yes"}).exitCode, 0);
+    // Without saved bank details there is no run, whatever the command line gives.
+    auto noBank = run({"generate", "--workbook", workbook(), "--kind", "MC", "--ifsc", "SBIN0001234", "--account", "3",
+                       "--yes"});
+    EXPECT_EQ(noBank.exitCode, 2);
+    EXPECT_TRUE(holds(noBank.out, "First Update the Bank details and use this option...")) << noBank.out;
+    // An IFSC code longer than State_master's column is refused when saved.
+    auto longIfsc = run({"bank-details", "--ifsc", "SBIN0001234567", "--account", "300123", "--solid", "1",
+                         "--nodal-office", "N"});
+    EXPECT_EQ(longIfsc.exitCode, 1);
+    EXPECT_TRUE(holds(longIfsc.err, "IFSC Code of Bank may hold at most 13 characters; the entry has 14.")) << longIfsc.err;
     ASSERT_EQ(run({"bank-details", "--ifsc", "SBIN0001234", "--account", "300123", "--solid", "1", "--nodal-office", "N"})
                   .exitCode,
               0);
@@ -49,4 +59,35 @@ TEST_F(GenerateCommand, RefusesUntilTheMappingIsConfirmedThenWritesThePartsAndRe
     EXPECT_TRUE(holds(generated.out, "Beneficiaries missing in Fundarapost: " + home.string() +
                                          "/Missing_in_Fundarapost_"))
         << generated.out;
+}
+
+// A second run of the day finds the first one's parts: refused without --yes (no one can answer),
+// replaced with it.
+TEST_F(GenerateCommand, ASecondRunOfTheDayReplacesTheFirstsPartsOnlyWithYes)
+{
+    for (std::vector<std::string> words :
+         {std::vector<std::string>{"demo-data", "--offices", "2", "--accounts", "60", "--seed", "5"},
+          {"server-details", "--server", "EMBEDDED", "--save", "--yes"}, {"startup", "--yes"},
+          {"import-codes", "--yes"}, {"match-ho", "--yes"}, {"match-so", "--all", "--yes"},
+          {"bank-details", "--ifsc", "SBIN0001234", "--account", "300123", "--solid", "1", "--nodal-office", "N"},
+          {"generate", "--workbook", workbook(), "--kind", "MC", "--yes"}})
+        ASSERT_EQ(run(words).exitCode, 0) << words[0];
+    auto part = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(home))
+            if (entry.path().extension() == ".xml")
+                return entry.path();
+        return std::filesystem::path();
+    }();
+    ASSERT_FALSE(part.empty());
+    std::filesystem::last_write_time(part, std::filesystem::file_time_type{});
+
+    auto refused = run({"generate", "--workbook", workbook(), "--kind", "MC"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(holds(refused.out, "Replace them?")) << refused.out;
+    EXPECT_TRUE(holds(refused.err, "run again with --yes")) << refused.err;
+    EXPECT_EQ(std::filesystem::last_write_time(part), std::filesystem::file_time_type{});
+
+    auto replaced = run({"generate", "--workbook", workbook(), "--kind", "MC", "--yes"});
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_NE(std::filesystem::last_write_time(part), std::filesystem::file_time_type{});
 }

@@ -37,7 +37,11 @@ TEST_F(NodalCommands, BothRunsOnTheDemoThenTheFinacleWorkbookIsRefusedAsMigrated
     EXPECT_EQ(nodalFile.exitCode, 0) << nodalFile.out << nodalFile.err;
     EXPECT_TRUE(holds(nodalFile.out, "1 part of xml file created in the ")) << nodalFile.out;
 
-    auto imported = run({"finacle", file(Files::finacleFileName)});
+    // Both runs name their parts alike: the nodal file's are replaced only on --yes.
+    auto asked = run({"finacle", file(Files::finacleFileName)});
+    EXPECT_EQ(asked.exitCode, 2);
+    EXPECT_TRUE(holds(asked.out, "Replace them?")) << asked.out;
+    auto imported = run({"finacle", file(Files::finacleFileName), "--yes"});
     EXPECT_EQ(imported.exitCode, 0) << imported.out << imported.err;
     EXPECT_TRUE(holds(imported.out, "Finacle  data imported Successfully.....")) << imported.out;
     EXPECT_TRUE(holds(imported.out, "accounts recorded in nregavaq.dbo.finaclemaster")) << imported.out;
