@@ -77,8 +77,9 @@ TEST_F(NodalWindows, TheNodalFileIsWrittenFromABrowsedWorkbookThenOnlyBrowseAndE
     keep(&window, "Frmvaqnrega_nodal.png");
 
     QTest::mouseClick(ok, Qt::LeftButton);
-    ASSERT_EQ(person.messages.size(), 1u) << person.messages[0].text;
+    ASSERT_EQ(person.messages.size(), 2u) << person.messages[0].text;
     EXPECT_EQ(person.messages[0].title, "Export NIC Data");
+    EXPECT_TRUE(person.messages[1].text.find("What was sent: ") != std::string::npos) << person.messages[1].text;
     EXPECT_EQ(installation.count("post.dbo.state_master"), sheet.rows.size());
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_TRUE(browse->isEnabled());
@@ -138,7 +139,7 @@ TEST_F(NodalWindows, TheFinacleImportShowsTheBankDetailsAndRecordsTheAccounts)
     QTest::mouseClick(child<QPushButton>(&window, "CmdBrowse1"), Qt::LeftButton);
     keep(&window, "Frmvaqnrega1.png");
     QTest::mouseClick(child<QPushButton>(&window, "CmdUploadData1"), Qt::LeftButton);
-    ASSERT_EQ(person.messages.size(), 2u) << person.messages[0].text;
+    ASSERT_EQ(person.messages.size(), 3u) << person.messages[0].text;
     EXPECT_EQ(person.messages[1], (Message{"inform", nodal::FinacleImport::Imported, "Pensora"}));
     EXPECT_EQ(installation.count("nregavaq.dbo.finaclemaster"), mappedBefore + sheet.rows.size());
     EXPECT_TRUE(window.isVisible());
