@@ -15,9 +15,8 @@ namespace {
 
 // One part being written: the declaration and NewDataSet, one Table per record, as the rows
 // stream, so no part is ever held whole. The bytes are those of a raw XML serialiser: &, < and >
-// as entities, control characters other than tab, LF and CR as two-digit character references,
-// everything else (UTF-8 included) as it is, a text ending at its first NUL, and an empty
-// NewDataSet as <NewDataSet/>. It goes to a temporary name and is synced to the disk and renamed
+// as entities, everything else (UTF-8 included) as it is, and an empty NewDataSet as
+// <NewDataSet/>; a control character other than tab, LF and CR stops the writing. It goes to a temporary name and is synced to the disk and renamed
 // once complete, so that a failure never leaves a half-written part under the real one.
 class PartFile {
 public:
@@ -56,7 +55,7 @@ public:
             buffer_ += '<';
             buffer_ += element.name;
             buffer_ += '>';
-            appendEscaped(text);
+            appendEscaped(text, element.name);
             buffer_ += "</";
             buffer_ += element.name;
             buffer_ += '>';
@@ -84,25 +83,26 @@ public:
 private:
     static constexpr size_t FlushSize = 1 << 16;
 
-    void appendEscaped(std::string_view text)
+    // A control character other than tab, LF and CR has no place in XML 1.0, not even as a
+    // reference: a strict reader refuses the whole part. Such a value stops the writing (the part
+    // in progress is not written) rather than go out cut or as a part no one can read.
+    void appendEscaped(std::string_view text, const std::string& element)
     {
-        text = text.substr(0, text.find('\0'));
         size_t plain = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             auto c = static_cast<unsigned char>(text[i]);
             const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
             bool control = c < 32 && c != '\t' && c != '\n' && c != '\r';
-            if (!entity && !control)
+            if (control) {
+                static const char digits[] = "0123456789ABCDEF";
+                throw std::runtime_error("The value of " + element + " of record " + std::to_string(records_ + 1) +
+                                         " of " + path_.filename().string() + " holds the control character 0x" +
+                                         digits[c >> 4] + digits[c & 0xf] + ", which an XML file cannot carry.");
+            }
+            if (!entity)
                 continue;
             buffer_.append(text.substr(plain, i - plain));
-            if (entity) {
-                buffer_ += entity;
-            } else {
-                buffer_ += "&#";
-                buffer_ += static_cast<char>('0' + c / 10);
-                buffer_ += static_cast<char>('0' + c % 10);
-                buffer_ += ';';
-            }
+            buffer_ += entity;
             plain = i + 1;
         }
         buffer_.append(text.substr(plain));

@@ -139,14 +139,29 @@ TEST_F(XmlPartWriterTest, ANullStopsTheWritingWithThePartsBeforeItOnDiskAndNothi
     EXPECT_EQ(outputFiles(), (std::vector<std::string>{"Town HO_123456_MC_" + today() + "_1.xml"}));
 }
 
-TEST_F(XmlPartWriterTest, WritesControlCharactersAsReferencesAnEmptyTextAsTwoTagsAndAnEmptyPartAsOneTag)
+TEST_F(XmlPartWriterTest, KeepsTabAndLineEndsAnEmptyTextAsTwoTagsAndAnEmptyPartAsOneTag)
 {
     EXPECT_EQ(test::readFile(write().at(0)), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NewDataSet/>\r\n");
 
-    insert({"100001", "A\tB\x01\x1f" "C\rD\nE>", "Town SO", "'V1001'"});
+    insert({"100001", "A\tB" "C\rD\nE>", "Town SO", "'V1001'"});
     std::string text = test::readFile(write().at(0));
 
-    EXPECT_NE(text.find("<Pensioner_Name_Eng>A\tB&#01;&#31;C\rD\nE&gt;</Pensioner_Name_Eng>"), std::string::npos);
+    EXPECT_NE(text.find("<Pensioner_Name_Eng>A\tBC\rD\nE&gt;</Pensioner_Name_Eng>"), std::string::npos);
     EXPECT_NE(text.find("<Correct_F_H_Name_Eng_if_applicable></Correct_F_H_Name_Eng_if_applicable>"),
               std::string::npos);
+}
+
+// XML 1.0 has no room for the other control characters, not even as references.
+TEST_F(XmlPartWriterTest, AControlCharacterStopsTheWritingNamingItsElementAndNothingHalfWritten)
+{
+    insert({"100001", "Ram\x01Lal", "Town SO", "'V1001'"});
+    try {
+        write();
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& refused) {
+        EXPECT_NE(std::string(refused.what()).find("The value of Pensioner_Name_Eng of record 1 of "), std::string::npos)
+            << refused.what();
+        EXPECT_NE(std::string(refused.what()).find("holds the control character 0x01"), std::string::npos);
+    }
+    EXPECT_TRUE(outputFiles().empty());
 }
