@@ -62,10 +62,20 @@ constexpr std::string_view noAnswer = "The server did not answer in time.";
 // The longest a statement may wait for the server's answer before the run ends with noAnswer.
 constexpr SQLULEN statementTimeoutSeconds = 600;
 
-// Every diagnostic record of a handle, one a line, as the driver worded it.
-std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& password)
+bool connectionDead(SQLHDBC connection)
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return succeeded(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+}
+
+// Every diagnostic record of a handle, one a line, as the driver worded it. `connection`, when
+// given, is asked whether it died: a driver may word the failure that finds it dead vaguely.
+std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& password,
+                        SQLHDBC connection = nullptr)
 {
     std::string joined;
+    bool lost = false;
+    bool late = false;
     for (SQLSMALLINT record = 1;; ++record) {
         SQLCHAR state[6] = {};
         SQLINTEGER nativeError = 0;
@@ -79,18 +89,23 @@ std::string diagnostics(SQLSMALLINT handleType, SQLHANDLE handle, const std::str
         if (line.empty())
             continue;
         std::string_view sqlState(reinterpret_cast<const char*>(state));
-        // A lost connection and a server that stopped answering are told in the operator's words
-        // first; the driver's own text follows for whoever looks further.
-        if (sqlState == "08S01" && joined.find(lostConnection) == std::string::npos)
-            line = std::string(lostConnection) + " (" + line + ")";
-        else if (sqlState == "HYT00" && joined.find(noAnswer) == std::string::npos)
-            line = std::string(noAnswer) + " (" + line + ")";
+        // FreeTDS words its own failures with the DB-Library numbers: 20004 read failed, 20006
+        // write failed, 20017 unexpected end of the stream; 20003 timed out.
+        lost = lost || sqlState == "08S01" || nativeError == 20004 || nativeError == 20006 || nativeError == 20017;
+        late = late || sqlState == "HYT00" || sqlState == "HYT01" || nativeError == 20003;
         if (!joined.empty())
             joined += '\n';
         joined += line;
     }
     if (joined.empty())
         joined = "The ODBC driver reported a failure without a message.";
+    lost = lost || (connection && connectionDead(connection));
+    // A lost connection and a server that stopped answering are told in the operator's words
+    // first; the driver's own lines follow for whoever looks further.
+    if (lost)
+        joined = std::string(lostConnection) + "\n" + joined;
+    else if (late)
+        joined = std::string(noAnswer) + "\n" + joined;
     if (!password.empty())
         maskPassword(joined, password);
     return joined;
@@ -226,7 +241,7 @@ std::string braceQuoted(std::string_view value, std::string_view what)
 // One statement handle, freed when it goes out of scope.
 class OdbcConnection::Statement {
 public:
-    Statement(SQLHDBC connection, const std::string& password) : password_(password)
+    Statement(SQLHDBC connection, const std::string& password) : connection_(connection), password_(password)
     {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &handle_)))
             throw SqlError(diagnostics(SQL_HANDLE_DBC, connection, password));
@@ -267,7 +282,7 @@ public:
     void check(SQLRETURN rc, std::string_view text) const
     {
         if (!succeeded(rc))
-            throw SqlError(diagnostics(SQL_HANDLE_STMT, handle_, password_), std::string(text));
+            throw SqlError(diagnostics(SQL_HANDLE_STMT, handle_, password_, connection_), std::string(text));
     }
 
     // Steps past results without columns (row counts of earlier statements of a batch).
@@ -380,6 +395,7 @@ private:
         return Value(fromUtf16(whole.data(), whole.size()));
     }
 
+    SQLHDBC connection_;
     SQLHSTMT handle_ = nullptr;
     const std::string& password_;
 };
@@ -493,7 +509,7 @@ void OdbcConnection::beginTransaction()
     SQLRETURN rc =
         SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     if (!succeeded(rc))
-        throw SqlError(diagnostics(SQL_HANDLE_DBC, connection_, password_));
+        throw SqlError(diagnostics(SQL_HANDLE_DBC, connection_, password_, connection_));
     inTransaction_ = true;
 }
 
@@ -506,7 +522,7 @@ void OdbcConnection::endTransaction(bool commit)
     if (!inTransaction_)
         throw SqlError("No transaction is open on this connection.");
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection_, commit ? SQL_COMMIT : SQL_ROLLBACK);
-    std::string failure = succeeded(rc) ? std::string() : diagnostics(SQL_HANDLE_DBC, connection_, password_);
+    std::string failure = succeeded(rc) ? std::string() : diagnostics(SQL_HANDLE_DBC, connection_, password_, connection_);
     SQLSetConnectAttr(connection_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     inTransaction_ = false;
     if (!failure.empty())
@@ -536,7 +552,8 @@ public:
         long long count = 0;
         if (rc != SQL_NO_DATA) {
             if (!succeeded(rc)) {
-                std::string message = diagnostics(SQL_HANDLE_STMT, h, connection_.password_);
+                std::string message =
+                    diagnostics(SQL_HANDLE_STMT, h, connection_.password_, connection_.connection_);
                 SQLFreeStmt(h, SQL_CLOSE);
                 std::string shown = withLiterals(statement_, values);
                 throw SqlError(message, connection_.unicodeLiterals_ ? withUnicodeLiterals(shown) : shown);
