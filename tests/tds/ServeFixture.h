@@ -20,14 +20,17 @@ class ServeFixture {
 public:
     static constexpr const char* password = "Serve-Test;1";
 
-    explicit ServeFixture(std::filesystem::path serverFile) : serverFile_(std::move(serverFile))
+    explicit ServeFixture(std::filesystem::path serverFile,
+                          std::chrono::milliseconds writeTimeout = std::chrono::milliseconds(60000))
+        : serverFile_(std::move(serverFile))
     {
         sql::EmbeddedServer::open(serverFile_);
         tds::TdsServer::Options options;
         options.serverFile = serverFile_;
         options.password = password;
         options.port = 0;
-        options.loginTimeout = std::chrono::milliseconds(3000);
+        options.loginTimeout = std::chrono::milliseconds(2000);
+        options.writeTimeout = writeTimeout;
         server_ = std::make_unique<tds::TdsServer>(options, [this](const std::string& line) {
             std::lock_guard lock(mutex_);
             lines_.push_back(line);
