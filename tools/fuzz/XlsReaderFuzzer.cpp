@@ -11,14 +11,19 @@
 
 using namespace pensora::workbook;
 
-extern "C" void __sanitizer_set_death_callback(void (*callback)());
+// Weak: the corpus replay of the tests runs this target without the sanitizers.
+extern "C" [[gnu::weak]] void __sanitizer_set_death_callback(void (*callback)());
 
 namespace {
 
 // FreeXL runs in a child process; when a damaged file makes it fail there, the sanitizer's
 // report stays in the child and the reader reports the file as damaged. libFuzzer's own death
 // callback would otherwise save that child's input as a crash of this target.
-void quietChild() { __sanitizer_set_death_callback(nullptr); }
+void quietChild()
+{
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(nullptr);
+}
 
 ReadLimits fuzzLimits()
 {
