@@ -109,20 +109,36 @@ const std::vector<std::string>& BeneficiaryImport::villageHeadings()
 
 std::string BeneficiaryImport::sheetFailureMessage(const workbook::WorkbookError& error)
 {
-    // A sheet that was found and read, but refused for a cell, is no matter of its name.
-    if (error.kind() == workbook::WorkbookError::Kind::ForbiddenCharacter)
+    // Only a missing sheet is a matter of the sheet's name: a file that is no workbook, or one
+    // that cannot be opened or read, is told by its own reason alone.
+    if (error.kind() != workbook::WorkbookError::Kind::NoSuchSheet)
         return error.what();
     return std::string(error.what()) + "Excel sheet name is not with Sheet1 . Hence exits....";
 }
 
-BeneficiaryImportResult BeneficiaryImport::run(const std::filesystem::path& workbook, LayoutOption option)
+std::string BeneficiaryImport::emptyMessage(const std::filesystem::path& workbook)
 {
-    return run(workbook::WorkbookReader().readSheet(workbook, SheetName), option);
+    return "The workbook " + workbook.string() + " is empty: its sheet " + SheetName +
+           " holds no beneficiary rows. Hence exits...";
 }
 
-BeneficiaryImportResult BeneficiaryImport::run(const workbook::Sheet& sheet, LayoutOption option)
+BeneficiaryImportResult BeneficiaryImport::run(const std::filesystem::path& workbook, LayoutOption option)
+{
+    return run(workbook::WorkbookReader().readSheet(workbook, SheetName), option, workbook);
+}
+
+BeneficiaryImportResult BeneficiaryImport::run(const workbook::Sheet& sheet, LayoutOption option,
+                                               const std::filesystem::path& workbook)
 {
     BeneficiaryImportResult result;
+    auto empty = [&] {
+        person_.inform(emptyMessage(workbook), "Info Done");
+        result.outcome = BeneficiaryImportResult::Outcome::Empty;
+        return result;
+    };
+    // A sheet without headings has no layout to mismatch: the sheet itself is what is wrong.
+    if (sheet.headings.empty())
+        return empty();
     if (!headingsAccepted(sheet, result.kind)) {
         result.outcome = BeneficiaryImportResult::Outcome::HeadingRefused;
         return result;
@@ -132,7 +148,9 @@ BeneficiaryImportResult BeneficiaryImport::run(const workbook::Sheet& sheet, Lay
         result.outcome = BeneficiaryImportResult::Outcome::OptionMismatch;
         return result;
     }
-    load(sheet, result);
+    if (sheet.rows.empty())
+        return empty();
+    load(sheet, workbook, result);
     return result;
 }
 
@@ -156,20 +174,29 @@ bool BeneficiaryImport::headingsAccepted(const workbook::Sheet& sheet, std::stri
     return true;
 }
 
-void BeneficiaryImport::load(const workbook::Sheet& sheet, BeneficiaryImportResult& result)
+// The headings check lets a layout's column be left out; the load needs every one of them. The
+// refusal names the columns as the server would, then the workbook, and carries the insert the
+// load would have run, for the statement file of the run's handler.
+void BeneficiaryImport::load(const workbook::Sheet& sheet, const std::filesystem::path& workbook,
+                             BeneficiaryImportResult& result)
 {
     const std::string& kind = result.kind;
     size_t sheetColumns[columnCount];
     std::string missing;
+    size_t missingCount = 0;
     for (size_t i = 0; i < columnCount; ++i) {
         const char* name = kind == "MC" ? loadColumns[i].mcSheet : loadColumns[i].villageSheet;
         auto found = sheet.columnIgnoringCase(name);
-        if (!found)
-            missing += std::string(missing.empty() ? "" : " ") + "Invalid column name '" + name + "'.";
+        if (!found) {
+            missing += "Invalid column name '" + std::string(name) + "'. ";
+            ++missingCount;
+        }
         sheetColumns[i] = found.value_or(0);
     }
-    if (!missing.empty())
-        throw sql::SqlError(missing);
+    if (missingCount > 0)
+        throw sql::SqlError(missing + SheetName + " of the workbook " + workbook.string() + " has no such column" +
+                                (missingCount > 1 ? "s. " : ". "),
+                            insertStatement());
 
     const long long total = static_cast<long long>(sheet.rows.size());
     long long loaded = 0, done = 0;

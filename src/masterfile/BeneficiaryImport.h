@@ -19,6 +19,7 @@ struct BeneficiaryImportResult {
         Loaded,          // State_temp received the sheet's rows
         HeadingRefused,  // a heading outside both layouts; its message has been shown
         OptionMismatch,  // the sheet's layout is not the one selected; its message has been shown
+        Empty,           // the sheet holds no headings, or no rows under them; its message has been shown
     };
     Outcome outcome = Outcome::Loaded;
     // "MC", "Vill" or "" as the headings decided.
@@ -38,7 +39,7 @@ struct BeneficiaryImportResult {
 //
 // Failures are thrown for the generation run's handler: workbook::WorkbookError when the sheet
 // cannot be read (sheetFailureMessage() words it), sql::SqlError when the load is refused (a
-// heading the load needs is missing, a value the server cannot take); nothing is loaded then.
+// column the load needs is missing, a value the server cannot take); nothing is loaded then.
 class BeneficiaryImport {
 public:
     static constexpr const char* SheetName = "Sheet1";
@@ -47,21 +48,25 @@ public:
     BeneficiaryImport(sql::Connection& server, app::Operator& person) : server_(server), person_(person) {}
 
     BeneficiaryImportResult run(const std::filesystem::path& workbook, LayoutOption option);
-    BeneficiaryImportResult run(const workbook::Sheet& sheet, LayoutOption option);
+    // The workbook's path names it in the messages.
+    BeneficiaryImportResult run(const workbook::Sheet& sheet, LayoutOption option,
+                                const std::filesystem::path& workbook);
 
     // The headings each layout allows, exactly as they must be spelt.
     static const std::vector<std::string>& mcHeadings();
     static const std::vector<std::string>& villageHeadings();
     // The failure text of the generation run for a workbook that cannot be read: the reader's
-    // description followed by "Excel sheet name is not with Sheet1 . Hence exits....".
+    // description, followed by "Excel sheet name is not with Sheet1 . Hence exits...." where the
+    // sheet is missing.
     static std::string sheetFailureMessage(const workbook::WorkbookError& error);
+    static std::string emptyMessage(const std::filesystem::path& workbook);
 
 private:
     sql::Connection& server_;
     app::Operator& person_;
 
     bool headingsAccepted(const workbook::Sheet& sheet, std::string& kind);
-    void load(const workbook::Sheet& sheet, BeneficiaryImportResult& result);
+    void load(const workbook::Sheet& sheet, const std::filesystem::path& workbook, BeneficiaryImportResult& result);
 };
 
 }  // namespace pensora::masterfile

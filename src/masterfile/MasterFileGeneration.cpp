@@ -53,7 +53,7 @@ constexpr const char* masterColumns[] = {
 bool acceptedPath(const std::string& path)
 {
     auto lastTrimmed = [&](size_t count) { return sql::trimmed(path.size() < count ? path : path.substr(path.size() - count)); };
-    return lastTrimmed(4) == "xlsx" || lastTrimmed(3) == "xls";
+    return workbook::equalIgnoringCase(lastTrimmed(4), "xlsx") || workbook::equalIgnoringCase(lastTrimmed(3), "xls");
 }
 
 std::string mappingMessage(bool unmatchedVaq, bool unmatchedOffices)
@@ -306,14 +306,16 @@ void MasterFileGeneration::reportFailure(const std::exception& failure, const Ru
 
 // A load the server refuses names the row statement it refused, as the run's current statement.
 BeneficiaryImportResult MasterFileGeneration::importWorkbook(store::TrackedConnection& server,
-                                                             const workbook::Sheet& sheet, LayoutOption option,
-                                                             RunStatements& statements)
+                                                             const workbook::Sheet& sheet,
+                                                             const std::filesystem::path& workbook,
+                                                             LayoutOption option, RunStatements& statements)
 {
     server.forgetLastStatement();
     try {
-        return BeneficiaryImport(server, person_).run(sheet, option);
-    } catch (const sql::SqlError&) {
-        statements.current = server.lastStatement();
+        return BeneficiaryImport(server, person_).run(sheet, option, workbook);
+    } catch (const sql::SqlError& refused) {
+        // A missing column is found before any row goes: the refusal carries the insert.
+        statements.current = server.lastStatement().empty() ? refused.statement() : server.lastStatement();
         throw;
     }
 }
@@ -370,7 +372,7 @@ GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& 
     statements.current = "Sheet1$";
     auto workbook = workbook::WorkbookReader().readSheet(path, BeneficiaryImport::SheetName);
     statements = {};
-    auto imported = importWorkbook(server, workbook, request.option, statements);
+    auto imported = importWorkbook(server, workbook, path, request.option, statements);
     if (imported.outcome != BeneficiaryImportResult::Outcome::Loaded)
         return Kind::WorkbookRefused;
 

@@ -112,7 +112,8 @@ private:
     GenerationOutcome::Kind runSteps(const GenerationRequest& request, RunStatements& statements,
                                      GenerationOutcome& outcome);
     BeneficiaryImportResult importWorkbook(store::TrackedConnection& server, const workbook::Sheet& sheet,
-                                           LayoutOption option, RunStatements& statements);
+                                           const std::filesystem::path& workbook, LayoutOption option,
+                                           RunStatements& statements);
     void reportFailure(const std::exception& failure, const RunStatements& statements);
 };
 

@@ -114,8 +114,7 @@ bool NodalRun::pathAccepted(const std::string& path)
         person_.inform(PathMissing, PathTitle);
         return false;
     }
-    // The extension is compared as it is written: ".XLS" is refused, as it always was.
-    if (!clean.ends_with("xls") && !clean.ends_with(".xlsx")) {
+    if (!workbook::endsWithIgnoringCase(clean, "xls") && !workbook::endsWithIgnoringCase(clean, ".xlsx")) {
         person_.inform(NotAnExcelFile, PathTitle);
         return false;
     }

@@ -36,4 +36,9 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
+bool endsWithIgnoringCase(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && equalIgnoringCase(text.substr(text.size() - end.size()), end);
+}
+
 }  // namespace pensora::workbook

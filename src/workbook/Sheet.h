@@ -48,5 +48,7 @@ struct Sheet {
 };
 
 bool equalIgnoringCase(std::string_view a, std::string_view b);
+// Windows keeps a file name's case as it was typed: "BOOK.XLS" ends in "xls" too.
+bool endsWithIgnoringCase(std::string_view text, std::string_view end);
 
 }  // namespace pensora::workbook

@@ -112,7 +112,9 @@ TEST_F(BeneficiaryImportTest, RefusesHeadingsAndLayoutsThatDoNotFitWithTheirMess
         {"mc.xlsx", LayoutOption::Village, Outcome::OptionMismatch, "MC", {"inform", optionMismatch, "Info Done"}},
         // Both kinds' headings: the later one, Block_Name, decides.
         {"both-kinds.xls", LayoutOption::MC, Outcome::OptionMismatch, "Vill", {"inform", optionMismatch, "Info Done"}},
-        {"empty-sheet.xlsx", LayoutOption::MC, Outcome::OptionMismatch, "", {"inform", optionMismatch, "Info Done"}},
+        // Nothing at all: no layout to mismatch, the workbook is said to be empty.
+        {"empty-sheet.xlsx", LayoutOption::MC, Outcome::Empty, "",
+         {"inform", BeneficiaryImport::emptyMessage(fixtures / "empty-sheet.xlsx"), "Info Done"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -129,7 +131,7 @@ TEST_F(BeneficiaryImportTest, NamesABlankHeadingAsTheExcelDriverDoes)
 {
     auto sheet = mcSheet({});
     sheet.headings[3] = "F4";
-    auto result = BeneficiaryImport(*server, person).run(sheet, LayoutOption::MC);
+    auto result = BeneficiaryImport(*server, person).run(sheet, LayoutOption::MC, "book.xls");
     EXPECT_EQ(result.outcome, Outcome::HeadingRefused);
     EXPECT_EQ(result.kind, "MC") << "ward came before the refused heading";
     EXPECT_EQ(person.messages, (std::vector<Message>{{"inform", "F4 is not a xls Field Name hence exits...       ",
@@ -146,9 +148,13 @@ TEST_F(BeneficiaryImportTest, LoadsNothingWhenTheServerOrTheSheetRefusesTheLoad)
         {"text-ben-id.xls", LayoutOption::MC,
          "Conversion failed when converting the varchar value 'BEN-0001' to data type int."},
         {"long-gender.xlsx", LayoutOption::MC, "String or binary data would be truncated."},
-        {"without-mc-code.xls", LayoutOption::MC, "Invalid column name 'mc_code'."},
+        // A missing column names the workbook too, and hands on the insert for the statement file.
+        {"without-mc-code.xls", LayoutOption::MC,
+         "Invalid column name 'mc_code'. Sheet1 of the workbook " + (fixtures / "without-mc-code.xls").string() +
+             " has no such column. "},
         {"both-kinds.xlsx", LayoutOption::Village,
-         "Invalid column name 'village_name'. Invalid column name 'village_code'."},
+         "Invalid column name 'village_name'. Invalid column name 'village_code'. Sheet1 of the workbook " +
+             (fixtures / "both-kinds.xlsx").string() + " has no such columns. "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -157,6 +163,7 @@ TEST_F(BeneficiaryImportTest, LoadsNothingWhenTheServerOrTheSheetRefusesTheLoad)
             ADD_FAILURE() << "loaded";
         } catch (const sql::SqlError& error) {
             EXPECT_EQ(error.message(), c.error);
+            EXPECT_TRUE(error.statement().starts_with("insert into post.dbo.state_temp ")) << error.statement();
         }
         EXPECT_TRUE(stateTemp().empty());
     }
@@ -164,7 +171,8 @@ TEST_F(BeneficiaryImportTest, LoadsNothingWhenTheServerOrTheSheetRefusesTheLoad)
     // The rows before the refused one are taken back with it.
     workbook::Row good({text("Hamirpur"), text("7"), text("Ward 1"), text("MC"), text("10401")});
     workbook::Row bad({text("Hamirpur"), text("7"), text("Ward 1"), text("MC"), text("104011")});
-    EXPECT_THROW(BeneficiaryImport(*server, person).run(mcSheet({good, good, bad}), LayoutOption::MC), sql::SqlError);
+    EXPECT_THROW(BeneficiaryImport(*server, person).run(mcSheet({good, good, bad}), LayoutOption::MC, "book.xls"),
+                 sql::SqlError);
     EXPECT_TRUE(stateTemp().empty());
 }
 
@@ -195,7 +203,7 @@ TEST_F(BeneficiaryImportTest, DropsOnlyTheRowsTheLoadFilterDrops)
     // server would refuse them, so the filter is shown on values it drops before they get there.
     sheet.rows.push_back(row(text(""), text("123456"), text("Transgender person"), text("Septembers!"),
                              text("two thousand")));
-    auto result = BeneficiaryImport(*server, person).run(sheet, LayoutOption::MC);
+    auto result = BeneficiaryImport(*server, person).run(sheet, LayoutOption::MC, "book.xls");
     EXPECT_EQ(result.rowsLoaded, 5);
     EXPECT_EQ(stateTemp().size(), 5u);
     EXPECT_EQ(server->query("select count(*) from post.dbo.state_temp where district = ''")->value(0).toInteger(), 3);
@@ -203,15 +211,38 @@ TEST_F(BeneficiaryImportTest, DropsOnlyTheRowsTheLoadFilterDrops)
 
 TEST_F(BeneficiaryImportTest, WordsAnUnreadableWorkbookAsTheGenerationRunShowsIt)
 {
-    try {
-        import(fixtures / "other-sheet.xls", LayoutOption::MC);
-        ADD_FAILURE() << "read";
-    } catch (const workbook::WorkbookError& error) {
-        EXPECT_EQ(error.kind(), workbook::WorkbookError::Kind::NoSuchSheet);
-        EXPECT_EQ(BeneficiaryImport::sheetFailureMessage(error),
-                  std::string(error.what()) + "Excel sheet name is not with Sheet1 . Hence exits....");
+    // Only a missing sheet is blamed on the sheet's name; any other reason stands alone.
+    const std::string sheetSuffix = "Excel sheet name is not with Sheet1 . Hence exits....";
+    struct Case {
+        const char* file;
+        workbook::WorkbookError::Kind kind;
+        bool blamesSheetName;
+    } cases[] = {
+        {"other-sheet.xls", workbook::WorkbookError::Kind::NoSuchSheet, true},
+        {"not-a-workbook.xls", workbook::WorkbookError::Kind::NotAWorkbook, false},
+        {"no-such-file.xlsx", workbook::WorkbookError::Kind::CannotOpen, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            import(fixtures / c.file, LayoutOption::MC);
+            ADD_FAILURE() << "read";
+        } catch (const workbook::WorkbookError& error) {
+            EXPECT_EQ(error.kind(), c.kind);
+            EXPECT_EQ(BeneficiaryImport::sheetFailureMessage(error),
+                      std::string(error.what()) + (c.blamesSheetName ? sheetSuffix : ""));
+        }
     }
     EXPECT_TRUE(person.messages.empty());
+}
+
+TEST_F(BeneficiaryImportTest, AHeadingRowWithoutBeneficiariesIsAnEmptyWorkbook)
+{
+    auto result = BeneficiaryImport(*server, person).run(mcSheet({}), LayoutOption::MC, "book.xls");
+    EXPECT_EQ(result.outcome, Outcome::Empty);
+    EXPECT_EQ(person.messages, (std::vector<Message>{{"inform", BeneficiaryImport::emptyMessage("book.xls"), "Info Done"}}));
+    EXPECT_EQ(BeneficiaryImport::emptyMessage("book.xls"),
+              "The workbook book.xls is empty: its sheet Sheet1 holds no beneficiary rows. Hence exits...");
 }
 
 TEST_F(BeneficiaryImportTest, FillsStateTempFromTheDemoWorkbook)

@@ -222,8 +222,8 @@ TEST(MasterFileGenerationTest, RefusesAMissingOrForeignWorkbookPathAfterTheCheck
         std::string path;
         std::string message;
     } cases[] = {{"   ", "Please select the Excel file...       "},
-                 {"book.XLS", "Please select Excel file...       "},
-                 {"book.csv", "Please select Excel file...       "}};
+                 {"book.csv", "Please select Excel file...       "},
+                 {"book.xl", "Please select Excel file...       "}};
     GenerationFixture installation;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -247,6 +247,43 @@ TEST(MasterFileGenerationTest, AWorkbookOfTheOtherLayoutOrUnreadableEndsTheRunWi
     ASSERT_EQ(installation.person.messages.size(), 1u);
     EXPECT_EQ(installation.person.messages[0].kind, "alert");
     EXPECT_TRUE(installation.person.messages[0].text.ends_with("Excel sheet name is not with Sheet1 . Hence exits...."));
+    EXPECT_TRUE(installation.outputFiles(".xml").empty());
+}
+
+TEST(MasterFileGenerationTest, TakesAWorkbookWhoseExtensionIsInCapitals)
+{
+    GenerationFixture installation;
+    auto upper = installation.home.file("PENSIONERS.XLSX");
+    std::filesystem::copy_file(installation.pensionersWorkbook(), upper);
+    auto outcome = installation.generate(upper.string());
+    EXPECT_EQ(outcome.kind, Kind::Completed) << installation.person.messages.at(0).text;
+
+    // Taken, then refused for its own reason alone: there is no such file.
+    installation.person.messages.clear();
+    auto missing = installation.home.file("MISSING.XLS");
+    EXPECT_EQ(installation.generate(missing.string()).kind, Kind::Failed);
+    ASSERT_EQ(installation.person.messages.size(), 1u);
+    EXPECT_TRUE(installation.person.messages[0].text.starts_with("The workbook " + missing.string() + " cannot be opened"));
+    EXPECT_EQ(installation.person.messages[0].text.find("Sheet1"), std::string::npos);
+}
+
+TEST(MasterFileGenerationTest, AnEmptyWorkbookOrAMissingColumnIsNamedAsSuch)
+{
+    GenerationFixture installation;
+    auto empty = workbooks / "empty-sheet.xlsx";
+    EXPECT_EQ(installation.generate(empty.string()).kind, Kind::WorkbookRefused);
+    EXPECT_EQ(installation.person.messages.back().text, masterfile::BeneficiaryImport::emptyMessage(empty));
+
+    // A missing column fails the load as a refused statement does: the insert goes to errorqry.txt.
+    installation.person.messages.clear();
+    auto withoutCode = workbooks / "without-mc-code.xls";
+    EXPECT_EQ(installation.generate(withoutCode.string()).kind, Kind::Failed);
+    std::string refused = test::readFile(installation.home.file("errorqry.txt"));
+    EXPECT_TRUE(refused.starts_with("insert into post.dbo.state_temp ")) << refused;
+    ASSERT_EQ(installation.person.messages.size(), 2u);
+    EXPECT_TRUE(installation.person.messages[0].text.starts_with(
+        "Invalid column name 'mc_code'. Sheet1 of the workbook " + withoutCode.string() + " has no such column. insert"))
+        << installation.person.messages[0].text;
     EXPECT_TRUE(installation.outputFiles(".xml").empty());
 }
 

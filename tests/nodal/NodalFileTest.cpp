@@ -132,8 +132,10 @@ TEST(NodalFile, StopsBeforeAnyCheckOnAPathOrHeadingItCannotTake)
     };
     const Case cases[] = {
         {"no path", nodalHeadings, "", "Sheet1", {{"inform", NodalRun::PathMissing, "Data transfer"}}},
-        {"upper-case extension", nodalHeadings, "SHEET.XLS", "Sheet1", {{"inform", NodalRun::NotAnExcelFile, "Data transfer"}}},
-        {"a heading spelt in lower case", withHeading(1, "ben_acno"), "sheet.xlsx", "Sheet1",
+        {"not a workbook's extension", nodalHeadings, "sheet.csv", "Sheet1",
+         {{"inform", NodalRun::NotAnExcelFile, "Data transfer"}}},
+        // The extension in capitals is taken: the headings are what stops this one.
+        {"a heading spelt in lower case", withHeading(1, "ben_acno"), "SHEET.XLSX", "Sheet1",
          {{"inform", std::string("ben_acno") + NodalRun::HeadingRefusal, "Data transfer"},
           {"inform", NodalRun::HeadersMissing, "Info Done"}}},
         {"a heading twice", withHeading(6, "Ben_ACNO"), "sheet.xlsx", "Sheet1",
