@@ -4,6 +4,7 @@
 #include "app/ProgramFolder.h"
 #include "sql/SqlError.h"
 #include "sql/Value.h"
+#include "store/RunLock.h"
 #include "store/WorkingTables.h"
 
 #include <algorithm>
@@ -79,10 +80,15 @@ StartupSequence::Result StartupSequence::runSteps()
     session_.values.startupServerName = serverName;
     session_.values.startupPassword = sql::trimmed(*password);
 
-    store::WorkingTables::createAtStartup(server);
+    // Start-up drops State_master: while another run holds the working tables, that would take
+    // its records from under it, so a start-up that finds them busy leaves them as they are.
+    auto lock = lockWorkingTables(server);
+    if (lock) {
+        store::WorkingTables::createAtStartup(server);
+        store::WorkingTables::migrateStateTemp(server);
+        store::WorkingTables::createQorTempWhenMissing(server);
+    }
     settingsStore.createTempdatamWhenMissing();
-    store::WorkingTables::migrateStateTemp(server);
-    store::WorkingTables::createQorTempWhenMissing(server);
 
     std::string category;
     {
@@ -99,8 +105,9 @@ StartupSequence::Result StartupSequence::runSteps()
         session_.values.officePincode = office->value(size_t{2}).toTrimmedText();
     }
 
-    if (category == "H" && !loadOfficeCodeListWhenEmpty())
+    if (lock && category == "H" && !loadOfficeCodeListWhenEmpty())
         return {Outcome::EndProgram};
+    lock.reset();
 
     if (!server.query("select poname,COUNT(poname) as cou  from post.dbo.POs group by Poname having "
                       "count(poname) > 1")
@@ -123,9 +130,22 @@ StartupSequence::Result StartupSequence::runSteps()
     }
 
     Result completed;
+    completed.tablesBusy = tablesBusy_;
     completed.subOfficeMenu = session_.values.officeCategory != "H";
     session_.closeSettingsStore();
     return completed;
+}
+
+std::optional<store::RunLock> StartupSequence::lockWorkingTables(sql::Connection& server)
+{
+    try {
+        return std::optional<store::RunLock>(store::RunLock(server, "the start-up"));
+    } catch (const store::RunLock::Busy& busy) {
+        tablesBusy_ = true;
+        person_.inform(busy.what() + std::string(" The start-up has left the working tables as they are."),
+                       "Info Done");
+        return std::nullopt;
+    }
 }
 
 bool StartupSequence::loadOfficeCodeListWhenEmpty()

@@ -2,6 +2,7 @@
 
 #include "app/Operator.h"
 #include "app/Session.h"
+#include "store/RunLock.h"
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,8 @@ public:
         bool subOfficeMenu = false;
         // A failure was reported (critical box) and the server details were shown.
         bool failed = false;
+        // Another run held the working tables: start-up left them as they were and said so.
+        bool tablesBusy = false;
     };
 
     // Asks the operator for the sa password of the named server, which no keyring keeps; nothing
@@ -50,8 +53,10 @@ private:
     Operator& person_;
     std::function<void()> showServerDetails_;
     PasswordPrompt askPassword_;
+    bool tablesBusy_ = false;
 
     Result runSteps();
+    std::optional<store::RunLock> lockWorkingTables(sql::Connection& server);
     bool loadOfficeCodeListWhenEmpty();
 };
 

@@ -12,11 +12,11 @@ using namespace pensora;
 
 namespace {
 
-// Exit codes: how the start-up ended.
+// Exit codes: how the start-up ended, as every command's.
 constexpr int Completed = 0;
 constexpr int Failed = 1;
-constexpr int HandedOver = 3;
-constexpr int Ended = 4;
+constexpr int Refused = 2;  // the server details are needed, or a check ended the program
+constexpr int Busy = 3;     // another run held the working tables, which were left alone
 
 int runStartup(bool yes)
 {
@@ -41,9 +41,9 @@ int runStartup(bool yes)
     case app::StartupSequence::Outcome::HandOver:
         std::cerr << "Start-up handed over to the server details: run pensora-cli server-details --server NAME "
                      "--save (the password from PENSORA_SA_PASSWORD or asked).\n";
-        return HandedOver;
+        return Refused;
     case app::StartupSequence::Outcome::EndProgram:
-        return Ended;
+        return Refused;
     case app::StartupSequence::Outcome::ShowMainWindow:
         break;
     }
@@ -51,12 +51,12 @@ int runStartup(bool yes)
     std::cout << "Start-up complete: " << values.officeName << " (category " << values.officeCategory
               << ", pincode " << values.officePincode << "), HO " << values.hoName << ", server "
               << values.serverName << (result.subOfficeMenu ? "; head-office menu items disabled" : "") << "\n";
-    return Completed;
+    return result.tablesBusy ? Busy : Completed;
 }
 
 const cli::CommandRegistration registration{
     "startup",
-    "Run the start-up sequence of the main window. Exit 0 done, 1 failed, 3 server details needed, 4 ended.",
+    "Run the start-up sequence of the main window. Exit 0 done, 1 failed, 2 server details needed or ended, 3 working tables busy.",
     [](CLI::App& command) {
         auto yes = std::make_shared<bool>(false);
         cli::addYes(command, *yes);

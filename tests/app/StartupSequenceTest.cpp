@@ -2,6 +2,7 @@
 
 #include "Installation.h"
 #include "app/ServerDetails.h"
+#include "store/RunLock.h"
 #include "store/WorkingTables.h"
 #include "support/RecordingOperator.h"
 
@@ -315,4 +316,37 @@ TEST(StartupSequence, WithoutAKeyringThePasswordIsAskedOnce)
                                                               "Pensora"}}));
         }
     }
+}
+
+// A start-up while a run holds the working tables (here between its fill of State_master and its
+// read) must leave that run's records where they are, and say why it did not prepare the tables.
+TEST(StartupSequence, AStartWhileAnotherRunHoldsTheTablesLeavesThemAlone)
+{
+    test::Installation installation;
+    StartupRun before(installation);
+    ASSERT_FALSE(before.result.failed);
+    installation.run("insert into post.dbo.State_master (Ben_ACNO) values ('Paused run')");
+    auto pausedRun = installation.server();
+    std::optional<store::RunLock> held(std::in_place, *pausedRun, "the SSP master file generation");
+
+    StartupRun during(installation);
+    EXPECT_EQ(during.result.outcome, Outcome::ShowMainWindow);
+    EXPECT_TRUE(during.result.tablesBusy);
+    EXPECT_FALSE(during.result.failed);
+    ASSERT_EQ(during.person.messages.size(), 1u);
+    EXPECT_EQ(during.person.messages[0].title, "Info Done");
+    EXPECT_EQ(during.person.messages[0].text.rfind("Another workstation is running the SSP master file generation", 0),
+              0u)
+        << during.person.messages[0].text;
+    EXPECT_EQ(installation.rows("select Ben_ACNO from post.dbo.State_master"),
+              (std::vector<std::vector<std::string>>{{"Paused run"}}));
+    EXPECT_EQ(during.session.values.officeName, installation.bank.headOffice().name);
+
+    // Once the run has ended, the next start prepares the tables again and holds no lock after.
+    held.reset();
+    StartupRun after(installation);
+    EXPECT_FALSE(after.result.tablesBusy);
+    EXPECT_TRUE(after.person.messages.empty());
+    EXPECT_EQ(installation.count("post.dbo.State_master"), 0u);
+    store::RunLock free(*pausedRun, "the next run");
 }

@@ -130,7 +130,7 @@ TEST_F(DemoCommands, StartupWithoutAKeyringTakesThePasswordFromTheEnvironment)
     EXPECT_NE(started.out.find("Start-up complete"), std::string::npos) << started.out;
 
     auto unasked = run({"startup", "--home", home.string()}, "env -u PENSORA_SA_PASSWORD " + noKeyring);
-    EXPECT_EQ(unasked.exitCode, 4) << unasked.err;
+    EXPECT_EQ(unasked.exitCode, 2) << unasked.err;
     EXPECT_NE(unasked.err.find("PENSORA_SA_PASSWORD"), std::string::npos) << unasked.err;
 
     // On a terminal the password is asked for, once.
