@@ -1,5 +1,6 @@
 #include "masterfile/BeneficiaryImport.h"
 
+#include "sql/RowInserter.h"
 #include "sql/SqlError.h"
 #include "sql/Utf8.h"
 #include "sql/Value.h"
@@ -201,25 +202,36 @@ void BeneficiaryImport::load(const workbook::Sheet& sheet, const std::filesystem
     const long long total = static_cast<long long>(sheet.rows.size());
     long long loaded = 0, done = 0;
     std::vector<std::optional<std::string>> values(columnCount);
-    std::vector<sql::Value> bound(columnCount);
+    std::vector<size_t> loadedRowNumbers;
     sql::Transaction transaction(server_);
-    auto insert = server_.prepare(insertStatement());
-    for (const auto& row : sheet.rows) {
-        const size_t rowNumber = static_cast<size_t>(done) + 2;
-        for (size_t i = 0; i < columnCount; ++i)
-            values[i] = loadValue(row[sheetColumns[i]], loadColumns[i].numeric);
-        if (passesRowFilter(values)) {
-            if (!values[benIdColumn])
-                result.rowsWithoutBenId.push_back(rowNumber);
+    sql::RowInserter insert(server_, insertStatement());
+    try {
+        for (const auto& row : sheet.rows) {
+            const size_t rowNumber = static_cast<size_t>(done) + 2;
             for (size_t i = 0; i < columnCount; ++i)
-                bound[i] = values[i] ? sql::Value(std::move(*values[i])) : sql::Value();
-            insert->execute(bound);
-            ++loaded;
-        } else {
-            result.rowsFiltered.push_back(rowNumber);
+                values[i] = loadValue(row[sheetColumns[i]], loadColumns[i].numeric);
+            if (passesRowFilter(values)) {
+                if (!values[benIdColumn])
+                    result.rowsWithoutBenId.push_back(rowNumber);
+                std::vector<sql::Value> bound(columnCount);
+                for (size_t i = 0; i < columnCount; ++i)
+                    if (values[i])
+                        bound[i] = sql::Value(std::move(*values[i]));
+                loadedRowNumbers.push_back(rowNumber);
+                insert.add(std::move(bound));
+                ++loaded;
+            } else {
+                result.rowsFiltered.push_back(rowNumber);
+            }
+            if (++done % 1000 == 0 || done == total)
+                person_.progress("Loading the beneficiary workbook into State_temp", done, total);
         }
-        if (++done % 1000 == 0 || done == total)
-            person_.progress("Loading the beneficiary workbook into State_temp", done, total);
+        insert.finish();
+    } catch (const sql::RowRefused& refused) {
+        // Rows go to the server a thousand at a time; the refusal still names its own row.
+        throw sql::SqlError("Row " + std::to_string(loadedRowNumbers.at(refused.row())) + " of the workbook: " +
+                                refused.message(),
+                            refused.statement());
     }
     transaction.commit();
     result.rowsLoaded = loaded;

@@ -60,6 +60,11 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
 
+    // How many rows a RowInserter sends in one statement: a server across a network takes them a
+    // thousand at a time (SQL Server's limit for one INSERT ... VALUES), one in the same process
+    // takes each through its own prepared insert.
+    virtual size_t rowsPerStatement() const { return 1000; }
+
 protected:
     virtual long long doExecute(std::string_view statement) = 0;
     virtual std::unique_ptr<ResultSet> doQuery(std::string_view statement) = 0;

@@ -40,6 +40,7 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const { return inTransaction_; }
+    size_t rowsPerStatement() const override { return 1; }
 
     // What a statement did, for a front that reports each statement as SQL Server does (the TDS
     // server): the result set of a query (or of an application-lock batch), else the rows an

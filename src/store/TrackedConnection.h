@@ -20,6 +20,7 @@ public:
     void beginTransaction() override { inner_->beginTransaction(); }
     void commit() override { inner_->commit(); }
     void rollback() override { inner_->rollback(); }
+    size_t rowsPerStatement() const override { return inner_->rowsPerStatement(); }
 
 protected:
     long long doExecute(std::string_view statement) override;

@@ -146,8 +146,8 @@ TEST_F(BeneficiaryImportTest, LoadsNothingWhenTheServerOrTheSheetRefusesTheLoad)
         std::string error;
     } cases[] = {
         {"text-ben-id.xls", LayoutOption::MC,
-         "Conversion failed when converting the varchar value 'BEN-0001' to data type int."},
-        {"long-gender.xlsx", LayoutOption::MC, "String or binary data would be truncated."},
+         "Row 2 of the workbook: Conversion failed when converting the varchar value 'BEN-0001' to data type int."},
+        {"long-gender.xlsx", LayoutOption::MC, "Row 2 of the workbook: String or binary data would be truncated."},
         // A missing column names the workbook too, and hands on the insert for the statement file.
         {"without-mc-code.xls", LayoutOption::MC,
          "Invalid column name 'mc_code'. Sheet1 of the workbook " + (fixtures / "without-mc-code.xls").string() +

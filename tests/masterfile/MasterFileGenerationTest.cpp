@@ -336,7 +336,8 @@ TEST(MasterFileGenerationTest, ARowTheServerRefusesNamesItsInsertAndLeavesStateT
     EXPECT_NE(refused.find("'BEN-0001'"), std::string::npos) << refused;
     ASSERT_EQ(installation.person.messages.size(), 2u);
     EXPECT_TRUE(installation.person.messages[0].text.starts_with(
-        "Conversion failed when converting the varchar value 'BEN-0001' to data type int.insert into"));
+        "Row 2 of the workbook: Conversion failed when converting the varchar value 'BEN-0001' to data type "
+        "int.insert into"));
     EXPECT_TRUE(installation.server->query("select * from post.dbo.state_temp")->empty());
 }
 
