@@ -7,17 +7,52 @@
 
 using namespace pensora;
 
+namespace {
+
+class HostileStatement : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = sql::EmbeddedServer::open(folder.file("server.db"));
+        server->execute("CREATE DATABASE post");
+        server->execute("CREATE TABLE post.dbo.t ([n] [int] NULL)");
+        server->execute("CREATE TABLE post.dbo.State_temp ([Ben_ID] [int] NULL)");
+        server->execute("CREATE TABLE post.dbo.qor_temp ([jobcardno] [varchar](12) NULL)");
+        server->execute("insert into post.dbo.t values (1)");
+    }
+
+    // The server's message for the statement, read to its last row; empty when it ran.
+    std::string refusalOf(const std::string& statement)
+    {
+        try {
+            for (auto rows = server->query(statement); !rows->atEnd(); rows->next()) {
+            }
+        } catch (const sql::SqlError& refused) {
+            return refused.message();
+        }
+        return "";
+    }
+
+    test::TempDir folder;
+    std::unique_ptr<sql::EmbeddedServer> server;
+};
+
+std::string repeated(const std::string& piece, size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+}  // namespace
+
 // Statements the fuzzing of the embedded server and its probes sent: each ends in the server's
 // error (or, with no message given, a result), never in a crash or a statement that runs
 // without end.
-TEST(HostileStatement, EndsInTheServersErrorNeverInACrashOrAHang)
+TEST_F(HostileStatement, EndsInTheServersErrorNeverInACrashOrAHang)
 {
-    test::TempDir folder;
-    auto server = sql::EmbeddedServer::open(folder.file("server.db"));
-    server->execute("CREATE DATABASE post");
-    server->execute("CREATE TABLE post.dbo.t ([n] [int] NULL)");
-    server->execute("CREATE TABLE post.dbo.State_temp ([Ben_ID] [int] NULL)");
-    server->execute("CREATE TABLE post.dbo.qor_temp ([jobcardno] [varchar](12) NULL)");
     const std::string deep = "select " + std::string(20000, '(') + "1" + std::string(20000, ')');
     // IN subqueries that name the query around them, each level inside the one before.
     std::string correlated = "select 1 from post.dbo.qor_temp q0 where jobcardno in (";
@@ -50,43 +85,18 @@ TEST(HostileStatement, EndsInTheServersErrorNeverInACrashOrAHang)
     };
     for (const auto& [statement, message] : statements) {
         SCOPED_TRACE(statement.substr(0, 80));
-        try {
-            for (auto rows = server->query(statement); !rows->atEnd(); rows->next()) {
-            }
-            EXPECT_EQ(message, "") << "the statement ran";
-        } catch (const sql::SqlError& refused) {
-            EXPECT_NE(message, "") << refused.message();
-            EXPECT_EQ(refused.message().rfind(message, 0), 0u) << refused.message();
-        }
+        std::string refusal = refusalOf(statement);
+        EXPECT_EQ(refusal.substr(0, message.size()), message);
+        EXPECT_EQ(refusal.empty(), message.empty()) << refusal;
     }
     // A query that only names itself as a column is no recursion.
     EXPECT_EQ(server->query("with n as (select 1 n) select n from n")->value(size_t{0}).toText(), "1");
 }
 
-namespace {
-
-std::string repeated(const std::string& piece, size_t times)
-{
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
-}  // namespace
-
 // Every construct that nests, nested a little, runs; nested past what SQL Server takes, or so
 // deep that a recursion through it would overflow the stack, it fails with SQL Server's message.
-TEST(HostileStatement, NestingTooDeepFailsWithSqlServersMessage)
+TEST_F(HostileStatement, NestingTooDeepFailsWithSqlServersMessage)
 {
-    test::TempDir folder;
-    auto server = sql::EmbeddedServer::open(folder.file("server.db"));
-    server->execute("CREATE DATABASE post");
-    server->execute("CREATE TABLE post.dbo.t ([n] [int] NULL)");
-    server->execute("CREATE TABLE post.dbo.State_temp ([Ben_ID] [int] NULL)");
-    server->execute("CREATE TABLE post.dbo.qor_temp ([jobcardno] [varchar](12) NULL)");
-    server->execute("insert into post.dbo.t values (1)");
     struct Nesting {
         const char* what;
         std::string head, open, core, close, tail;
@@ -116,25 +126,13 @@ TEST(HostileStatement, NestingTooDeepFailsWithSqlServersMessage)
             SCOPED_TRACE(std::string(nesting.what) + ", " + std::to_string(levels) + " levels");
             std::string statement = nesting.head + repeated(nesting.open, levels) + nesting.core +
                                     repeated(nesting.close, levels) + nesting.tail;
-            std::string refusal;
-            try {
-                for (auto rows = server->query(statement); !rows->atEnd(); rows->next()) {
-                }
-            } catch (const sql::SqlError& refused) {
-                refusal = refused.message();
-            }
-            EXPECT_EQ(refusal, levels == 8 ? "" : sql::NestingLimit::message);
+            EXPECT_EQ(refusalOf(statement), levels == 8 ? "" : sql::NestingLimit::message);
         }
     }
     // SQLite's parser gives up short of the limit, and its expression trees at 1000 operators.
     for (const std::string& statement :
          {"select " + repeated("(", 100) + "1" + repeated(")", 100), "select 1" + repeated(" + 1", 1000)}) {
         SCOPED_TRACE(statement.substr(0, 40));
-        try {
-            server->query(statement);
-            ADD_FAILURE() << "the statement ran";
-        } catch (const sql::SqlError& refused) {
-            EXPECT_EQ(refused.message(), sql::NestingLimit::message);
-        }
+        EXPECT_EQ(refusalOf(statement), sql::NestingLimit::message);
     }
 }
