@@ -1,5 +1,6 @@
 #include "app/OfficeCodeList.h"
 
+#include "sql/RowInserter.h"
 #include "sql/SqlError.h"
 #include "sql/SqlText.h"
 #include "sql/Utf8.h"
@@ -105,35 +106,45 @@ std::vector<std::string> readLines(const std::filesystem::path& file)
 size_t load(sql::Connection& server, const std::filesystem::path& file, Operator* progress)
 {
     auto lines = readLines(file);
+    const std::string notLoaded = "; it and the lines after it were not loaded. ";
+    auto where = [&](size_t line) { return "Line " + std::to_string(line) + " of " + file.filename().string(); };
+    // Rows travel to the server many to a statement; the lines before a faulty one are sent
+    // before the fault is told, as when they went one by one.
+    sql::RowInserter insert(server, "insert into post.dbo.kivo_data values(?,?,?,?,?,0)");
+    std::vector<size_t> sentLines;
     size_t stored = 0;
-    for (size_t counter = 0; counter < lines.size(); ++counter) {
-        const std::string& line = lines[counter];
-        if (counter < HeadingLines || line.empty())
-            continue;
-        const std::string where = "Line " + std::to_string(counter + 1) + " of " + file.filename().string();
-        const std::string notLoaded = "; it and the lines after it were not loaded. ";
-        auto fields = splitFields(line);
-        if (fields.size() < 5)
-            throw Error(where + " holds " + std::to_string(fields.size()) +
-                        (fields.size() == 1 ? " field" : " fields") + " where five are needed" + notLoaded);
-        // A NUL would end the text early wherever it is compared or shown, so matching could
-        // never find the office.
-        for (size_t field = 0; field < 5; ++field)
-            if (fields[field].find('\0') != std::string::npos)
-                throw Error(where + " holds a NUL character in field " + std::to_string(field + 1) + notLoaded);
-        try {
-            server.execute("insert into post.dbo.kivo_data values('" + sql::quoted(fields[0]) + "','" +
-                           sql::quoted(fields[1]) + "','" + sql::quoted(fields[2]) + "','" +
-                           sql::quoted(fields[3]) + "','" + sql::quoted(fields[4]) + "',0)");
-        } catch (const sql::SqlError& refused) {
-            // The server's words alone ("String or binary data would be truncated.") leave the
-            // operator searching the whole list.
-            throw Error(where + " was refused by the server: " + refused.message() + notLoaded);
+    try {
+        for (size_t counter = 0; counter < lines.size(); ++counter) {
+            const std::string& line = lines[counter];
+            if (counter < HeadingLines || line.empty())
+                continue;
+            auto fields = splitFields(line);
+            std::string fault;
+            if (fields.size() < 5)
+                fault = " holds " + std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
+                        " where five are needed";
+            // A NUL would end the text early wherever it is compared or shown, so matching could
+            // never find the office.
+            for (size_t field = 0; fault.empty() && field < 5; ++field)
+                if (fields[field].find('\0') != std::string::npos)
+                    fault = " holds a NUL character in field " + std::to_string(field + 1);
+            if (!fault.empty()) {
+                insert.finish();
+                throw Error(where(counter + 1) + fault + notLoaded);
+            }
+            sentLines.push_back(counter + 1);
+            insert.add({fields[0], fields[1], fields[2], fields[3], fields[4]});
+            ++stored;
+            if (progress != nullptr && stored % 50 == 0)
+                progress->progress("Loading the office-code list", static_cast<long long>(counter + 1),
+                                   static_cast<long long>(lines.size()));
         }
-        ++stored;
-        if (progress != nullptr && stored % 50 == 0)
-            progress->progress("Loading the office-code list", static_cast<long long>(counter + 1),
-                               static_cast<long long>(lines.size()));
+        insert.finish();
+    } catch (const sql::RowRefused& refused) {
+        // The server's words alone ("String or binary data would be truncated.") leave the
+        // operator searching the whole list.
+        throw Error(where(sentLines.at(refused.row())) + " was refused by the server: " + refused.message() +
+                    notLoaded);
     }
     if (progress != nullptr)
         progress->progress("Loading the office-code list", static_cast<long long>(lines.size()),

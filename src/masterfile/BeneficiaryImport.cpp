@@ -204,7 +204,7 @@ void BeneficiaryImport::load(const workbook::Sheet& sheet, const std::filesystem
     std::vector<std::optional<std::string>> values(columnCount);
     std::vector<size_t> loadedRowNumbers;
     sql::Transaction transaction(server_);
-    sql::RowInserter insert(server_, insertStatement());
+    sql::RowInserter insert(server_, insertStatement(), true);
     try {
         for (const auto& row : sheet.rows) {
             const size_t rowNumber = static_cast<size_t>(done) + 2;

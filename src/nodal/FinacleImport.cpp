@@ -3,6 +3,8 @@
 #include "app/StartupSequence.h"
 #include "nodal/RowRules.h"
 #include "nodal/NodalFile.h"
+#include "sql/PreparedStatement.h"
+#include "sql/RowInserter.h"
 #include "sql/SqlText.h"
 
 namespace pensora::nodal {
@@ -33,30 +35,48 @@ bool FinacleImport::invalid(const SheetRow& row)
            !sheetDate(row.trimmed(OpeningDate));
 }
 
-std::string FinacleImport::rowStatement(const SheetRow& row) const
+std::string FinacleImport::rowStatement(const SheetRow& row) const { return rowsStatement({&row, 1}); }
+
+std::string FinacleImport::rowsStatement(std::span<const SheetRow> rows) const
 {
-    const std::string date = RowRules::serverDate(*RowRules::sheetDate(row.trimmed(OpeningDate)));
-    return std::string(" insert into post.dbo.state_master ") +
-           " (ben_unique_id,Ben_ACNO,IFSC_code,AC_Opened_Date,Aadhar_No, Mode_of_Disbursement,Head_PO_Bank_ACNO,     "
-           "    VAQ_code,Fundara_Code,Correct_Pensioner_Name_Eng_if_applicable,ho_code,ho_name,so_code,so_name)" +
-           "   select ben_unique_id,Ben_ACNO,'" + sql::quoted(bank_.ifscCode) +
-           "', AC_Opening_Date,Aadhar_No,Mode_of_Disbursement,'" + sql::quoted(bank_.bankAccount) +
-           "',vaqcode, Fundara_Code,Correct_Pensioner_Name_Eng_if_applicable,hocode,HoName,socode ,Poname  from" +
-           "  (select " + value(row, BenUniqueId) + " as ben_unique_id," + value(row, BenAcno) + " as Ben_ACNO,'" +
-           date + "' as AC_Opening_Date," + value(row, Aadhaar) + " as Aadhar_No," + value(row, Mode) +
-           " as Mode_of_Disbursement," + value(row, FundaraCode) + " as Fundara_Code," + value(row, HolderName) +
-           " as Correct_Pensioner_Name_Eng_if_applicable," + value(row, Solid) +
-           " as SOLID) a , (select PoCode,Poname,socode,hocode,b.HoName as honame,vaqcode   from post.dbo.kivo_data "
+    std::string statement =
+        std::string(" insert into post.dbo.state_master ") +
+        " (ben_unique_id,Ben_ACNO,IFSC_code,AC_Opened_Date,Aadhar_No, Mode_of_Disbursement,Head_PO_Bank_ACNO,     "
+        "    VAQ_code,Fundara_Code,Correct_Pensioner_Name_Eng_if_applicable,ho_code,ho_name,so_code,so_name)" +
+        "   select ben_unique_id,Ben_ACNO,'" + sql::quoted(bank_.ifscCode) +
+        "', AC_Opening_Date,Aadhar_No,Mode_of_Disbursement,'" + sql::quoted(bank_.bankAccount) +
+        "',vaqcode, Fundara_Code,Correct_Pensioner_Name_Eng_if_applicable,hocode,HoName,socode ,Poname  from" + "  (";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SheetRow& row = rows[i];
+        const std::string date = RowRules::serverDate(*RowRules::sheetDate(row.trimmed(OpeningDate)));
+        statement += std::string(i ? " union all " : "") + "select " + value(row, BenUniqueId) + " as ben_unique_id," +
+                     value(row, BenAcno) + " as Ben_ACNO,'" + date + "' as AC_Opening_Date," + value(row, Aadhaar) +
+                     " as Aadhar_No," + value(row, Mode) + " as Mode_of_Disbursement," + value(row, FundaraCode) +
+                     " as Fundara_Code," + value(row, HolderName) + " as Correct_Pensioner_Name_Eng_if_applicable," +
+                     value(row, Solid) + " as SOLID";
+    }
+    return statement +
+           ") a , (select PoCode,Poname,socode,hocode,b.HoName as honame,vaqcode   from post.dbo.kivo_data "
            "a, post.dbo.pos b where a.fundaracode = b.pocode) b where a.fundara_code collate database_default = "
            "b.PoCode collate database_default ";
 }
 
+namespace {
+
+constexpr const char* MappingInsert =
+    "insert into nregavaq.dbo.finaclemaster values (?,?,?,'123456789','SBGEN','SBBAS',?,?)";
+
+}  // namespace
+
+std::vector<sql::Value> FinacleImport::mappingValues(const SheetRow& row)
+{
+    const std::string account = row.trimmed(BenAcno), sol = row.trimmed(Solid);
+    return {account, sol + "SB" + account, account, sol, row[HolderName].value_or("")};
+}
+
 std::string FinacleImport::mappingStatement(const SheetRow& row)
 {
-    const std::string account = sql::quoted(row.trimmed(BenAcno)), sol = sql::quoted(row.trimmed(Solid));
-    return "insert into nregavaq.dbo.finaclemaster values ('" + account + "','" + sol + "SB" + account + "','" +
-           account + "','" + "123456789','SBGEN','SBBAS','" + sol + "','" + sql::quoted(row[HolderName].value_or("")) +
-           "')";
+    return sql::withLiterals(MappingInsert, mappingValues(row));
 }
 
 const std::vector<masterfile::XmlElement>& FinacleImport::layout()
@@ -114,8 +134,15 @@ long long FinacleImport::record(const std::vector<SheetRow>& rows)
 {
     // All accounts or none: a failure halfway must not leave some recorded as migrated.
     sql::Transaction transaction(steps_.server());
-    for (const auto& row : rows)
-        steps_.execute(mappingStatement(row));
+    sql::RowInserter insert(steps_.server(), MappingInsert);
+    try {
+        for (const auto& row : rows)
+            insert.add(mappingValues(row));
+        insert.finish();
+    } catch (const sql::RowRefused& refused) {
+        steps_.remember(refused.statement());
+        throw;
+    }
     transaction.commit();
     return static_cast<long long>(rows.size());
 }
@@ -127,7 +154,9 @@ RunResult FinacleImport::run(const std::string& workbookPath)
                        {BenUniqueId, BenAcno, OpeningDate, Aadhaar, Mode, FundaraCode, HolderName, Solid},
                        [this] { removeIncompleteMappings(); },
                        [this](std::vector<SheetRow>& rows) { return check(rows); },
-                       [this](const SheetRow& row) { return rowStatement(row); },
+                       [this](std::span<const SheetRow> rows) { return rowsStatement(rows); },
+                       // A select a row: SQL Server compiles a few hundred joined by UNION ALL quickly.
+                       250,
                        layout(),
                        [this](const std::vector<SheetRow>& rows, RunResult& result) {
                            result.recorded = record(rows);

@@ -32,7 +32,10 @@ public:
     // numeric beneficiary, an Aadhaar number, a date and a payment mode of 4 or 5 are required.
     static bool invalid(const SheetRow& row);
     std::string rowStatement(const SheetRow& row) const;
+    // The rows as one insert: the single-row statement with the rows' selects joined by UNION ALL.
+    std::string rowsStatement(std::span<const SheetRow> rows) const;
     static std::string mappingStatement(const SheetRow& row);
+    static std::vector<sql::Value> mappingValues(const SheetRow& row);
     // The 14 elements of a part file's record; only the bank values trimmed.
     static const std::vector<masterfile::XmlElement>& layout();
 

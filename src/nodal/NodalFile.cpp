@@ -22,20 +22,28 @@ bool NodalFile::invalid(const SheetRow& row)
            !sheetDate(row.trimmed(OpeningDate));
 }
 
-std::string NodalFile::rowStatement(const SheetRow& row)
+std::string NodalFile::rowStatement(const SheetRow& row) { return rowsStatement({&row, 1}); }
+
+std::string NodalFile::rowsStatement(std::span<const SheetRow> rows)
 {
-    const std::string solid = row.trimmed(Solid);
-    const std::string date = RowRules::serverDate(*RowRules::sheetDate(row.trimmed(OpeningDate)));
-    const std::string name = sql::trimmed(RowRules::stripSpecialCharacters(row.trimmed(HolderName)));
-    return std::string(" insert into post.dbo.state_master ") +
-           " (   ben_unique_id,             Ben_ACNO,               IFSC_code,        AC_Opened_Date,                "
-           "                Aadhar_No,       Mode_of_Disbursement, Head_PO_Bank_ACNO, "
-           "VAQ_code,Fundara_Code,Correct_Pensioner_Name_Eng_if_applicable,ho_code,ho_name,      so_code,              "
-           "so_name)" +
-           " values  (" + value(row, BenUniqueId) + "," + value(row, BenAcno) + ",'" + IfscCode + "','" + date +
-           "'," + value(row, Aadhaar) + "," + value(row, Mode) + ",'" + HeadOfficeAccount + "','" + VaqCode + "'," +
-           value(row, Solid) + ",'" + sql::quoted(name) + "','" + HeadOfficeCode + "','" + OfficeName + "','" +
-           sql::quoted(solid.substr(0, sql::utf8Offset(solid, 6))) + "','" + OfficeName + "') ";
+    std::string statement = std::string(" insert into post.dbo.state_master ") +
+                            " (   ben_unique_id,             Ben_ACNO,               IFSC_code,        AC_Opened_Date,                "
+                            "                Aadhar_No,       Mode_of_Disbursement, Head_PO_Bank_ACNO, "
+                            "VAQ_code,Fundara_Code,Correct_Pensioner_Name_Eng_if_applicable,ho_code,ho_name,      so_code,              "
+                            "so_name)" +
+                            " values  ";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SheetRow& row = rows[i];
+        const std::string solid = row.trimmed(Solid);
+        const std::string date = RowRules::serverDate(*RowRules::sheetDate(row.trimmed(OpeningDate)));
+        const std::string name = sql::trimmed(RowRules::stripSpecialCharacters(row.trimmed(HolderName)));
+        statement += std::string(i ? "," : "") + "(" + value(row, BenUniqueId) + "," + value(row, BenAcno) + ",'" +
+                     IfscCode + "','" + date + "'," + value(row, Aadhaar) + "," + value(row, Mode) + ",'" +
+                     HeadOfficeAccount + "','" + VaqCode + "'," + value(row, Solid) + ",'" + sql::quoted(name) +
+                     "','" + HeadOfficeCode + "','" + OfficeName + "','" +
+                     sql::quoted(solid.substr(0, sql::utf8Offset(solid, 6))) + "','" + OfficeName + "') ";
+    }
+    return statement;
 }
 
 const std::vector<masterfile::XmlElement>& NodalFile::layout()
@@ -75,7 +83,8 @@ RunResult NodalFile::run(const std::string& workbookPath)
                                      {BenUniqueId, BenAcno, OpeningDate, Aadhaar, Mode, HolderName, Solid},
                                      {},
                                      [this](std::vector<SheetRow>& rows) { return check(rows); },
-                                     rowStatement,
+                                     rowsStatement,
+                                     1000,
                                      layout(),
                                      {}});
 }

@@ -29,6 +29,8 @@ public:
     static bool invalid(const SheetRow& row);
     // The row's insert into State_master.
     static std::string rowStatement(const SheetRow& row);
+    // The rows as one insert: the single-row statement with the rows' value lists joined.
+    static std::string rowsStatement(std::span<const SheetRow> rows);
     // The 14 elements of a part file's record; the bank and office values trimmed.
     static const std::vector<masterfile::XmlElement>& layout();
 

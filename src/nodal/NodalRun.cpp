@@ -6,9 +6,11 @@
 #include "masterfile/LocalTime.h"
 #include "masterfile/PensionIdRule.h"
 #include "reports/ReportFile.h"
+#include "sql/SqlError.h"
 #include "sql/SqlText.h"
 #include "workbook/WorkbookReader.h"
 
+#include <algorithm>
 #include <map>
 
 namespace pensora::nodal {
@@ -87,7 +89,7 @@ RunResult NodalRun::runLocked(const std::string& workbookPath, const RunPlan& pl
     }
     RunResult result = RunResult::of(RunResult::Outcome::Done);
     try {
-        result.posted = post(rows, plan.rowStatement);
+        result.posted = post(rows, plan);
         current_ = masterfile::PensionIdRule::Query;
         if (auto report = masterfile::PensionIdRule::refuse(server_, where_.folder, person_)) {
             RunResult refused = RunResult::of(RunResult::Outcome::Refused);
@@ -199,15 +201,31 @@ std::optional<RunResult> NodalRun::refuseRepeatedAccounts()
 
 std::optional<RunResult> NodalRun::refuseMigratedAccounts(const std::vector<SheetRow>& rows)
 {
+    static const std::string select = "select KX_Account_Number,F_KX_Account_Number,Finacle_Account_Number,CIF_ID,"
+                                      "SOL_ID from nregavaq.dbo.finaclemaster where finacle_account_number ";
+    // Over a network a query a row is a round trip a row: accounts are asked for many at a time.
+    const size_t perQuery = server_.rowsPerStatement();
+    std::map<std::string, std::vector<std::string>> recorded;  // by Finacle account number
+    for (size_t first = 0; first < rows.size(); first += perQuery) {
+        size_t end = std::min(rows.size(), first + perQuery);
+        std::string accounts;
+        for (size_t i = first; i < end; ++i)
+            accounts += std::string(i == first ? "" : ",") + "'" + sql::quoted(rows[i].trimmed(BenAcno)) + "'";
+        auto mapped = query(select + (end - first == 1 ? "= " + accounts : "in (" + accounts + ")"));
+        for (; !mapped->atEnd(); mapped->next()) {
+            std::vector<std::string> text;
+            for (size_t column = 0; column < 5; ++column)
+                text.push_back(mapped->value(column).toTrimmedText());
+            recorded.emplace(text[2], std::move(text));
+        }
+    }
     std::vector<MigratedAccount> found;
     for (const auto& row : rows) {
-        auto mapped = query("select KX_Account_Number,F_KX_Account_Number,Finacle_Account_Number,CIF_ID,SOL_ID from "
-                            "nregavaq.dbo.finaclemaster where finacle_account_number = '" +
-                            sql::quoted(row.trimmed(BenAcno)) + "'");
-        if (mapped->atEnd())
-            continue;
-        auto text = [&](size_t column) { return mapped->value(column).toTrimmedText(); };
-        found.push_back({text(0), text(1), text(2), text(3), text(4), row});
+        auto match = recorded.find(row.trimmed(BenAcno));
+        if (match != recorded.end()) {
+            const auto& text = match->second;
+            found.push_back({text[0], text[1], text[2], text[3], text[4], row});
+        }
     }
     if (found.empty())
         return std::nullopt;
@@ -234,20 +252,35 @@ std::unique_ptr<sql::ResultSet> NodalRun::query(const std::string& statement)
     return server_.query(statement);
 }
 
-long long NodalRun::post(const std::vector<SheetRow>& rows,
-                         const std::function<std::string(const SheetRow&)>& statementFor)
+long long NodalRun::post(const std::vector<SheetRow>& rows, const RunPlan& plan)
 {
     // The working tables are emptied and refilled as one change: a failure halfway leaves them
     // as they were, never with part of the sheet.
     sql::Transaction transaction(server_);
     execute("truncate table post.dbo.state_temp");
     execute("truncate table post.dbo.state_master");
-    long long done = 0;
-    for (const auto& row : rows) {
-        rowStatement_ = statementFor(row);
-        execute(rowStatement_);
-        if (++done % 500 == 0 || done == static_cast<long long>(rows.size()))
-            person_.progress("Posting the sheet into State_master", done, static_cast<long long>(rows.size()));
+    // Over a network each statement is a round trip: rows go many to a statement. A statement
+    // refused is posted again row by row, so that the failure names the row's own statement.
+    const size_t perStatement = std::max<size_t>(1, std::min(plan.rowsPerStatement, server_.rowsPerStatement()));
+    std::span<const SheetRow> all(rows);
+    for (size_t done = 0; done < rows.size();) {
+        auto group = all.subspan(done, std::min(perStatement, rows.size() - done));
+        rowStatement_ = plan.rowsStatement(group);
+        try {
+            execute(rowStatement_);
+        } catch (const sql::SqlError&) {
+            if (group.size() == 1)
+                throw;
+            for (size_t i = 0; i < group.size(); ++i) {
+                rowStatement_ = plan.rowsStatement(group.subspan(i, 1));
+                execute(rowStatement_);
+            }
+        }
+        size_t before = done;
+        done += group.size();
+        if (done / 500 != before / 500 || done == rows.size())
+            person_.progress("Posting the sheet into State_master", static_cast<long long>(done),
+                             static_cast<long long>(rows.size()));
     }
     transaction.commit();
     tables_.keepPassedSheet();

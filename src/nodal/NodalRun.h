@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,10 @@ struct RunPlan {
     std::function<void()> beforeCopy;  // may be empty
     // Drops the sheet's empty rows, reads the rest into rows and checks them: a refusal, or nothing.
     std::function<std::optional<RunResult>(std::vector<SheetRow>& rows)> check;
-    std::function<std::string(const SheetRow&)> rowStatement;
+    // The statement that posts rows into State_master, and how many rows one statement may carry
+    // to a server across a network (one at a time to the embedded server in the process).
+    std::function<std::string(std::span<const SheetRow>)> rowsStatement;
+    size_t rowsPerStatement = 1;
     std::vector<masterfile::XmlElement> layout;
     // After the part files, under the same failure handling; may be empty.
     std::function<void(const std::vector<SheetRow>& rows, RunResult& result)> afterParts;
@@ -101,6 +105,8 @@ public:
 
     // Runs a statement, keeping it as the statement in progress.
     void execute(const std::string& statement);
+    // Keeps a statement sent another way (a refused row of a RowInserter) as the one in progress.
+    void remember(std::string statement) { current_ = std::move(statement); }
     std::unique_ptr<sql::ResultSet> query(const std::string& statement);
 
     RunTables& tables() { return tables_; }
@@ -126,7 +132,7 @@ private:
     std::optional<workbook::Sheet> openSheet(const std::string& path, const std::vector<Column>& used);
     // Empties the working tables and runs one statement per row in one transaction, then keeps
     // the sheet in tempdatam. Returns the rows of State_master.
-    long long post(const std::vector<SheetRow>& rows, const std::function<std::string(const SheetRow&)>& statementFor);
+    long long post(const std::vector<SheetRow>& rows, const RunPlan& plan);
     masterfile::PartFileNames partNames() const;
     // The earlier run's files replaced when the person agrees, then the parts and the manifest.
     // False, writing nothing, when the earlier run's files were kept.

@@ -29,7 +29,7 @@ size_t valuesKeyword(std::string_view statement)
 
 }  // namespace
 
-RowInserter::RowInserter(Connection& connection, std::string_view statement)
+RowInserter::RowInserter(Connection& connection, std::string_view statement, bool prepared)
     : connection_(connection), statement_(statement), rowsPerStatement_(connection.rowsPerStatement())
 {
     size_t values = valuesKeyword(statement);
@@ -37,7 +37,7 @@ RowInserter::RowInserter(Connection& connection, std::string_view statement)
         throw SqlError("A row insert needs a statement with VALUES (?, ...).", statement_);
     head_ = std::string(statement.substr(0, values + 6));
     rowForm_ = std::string(statement.substr(values + 6));
-    if (rowsPerStatement_ <= 1)
+    if (rowsPerStatement_ <= 1 && prepared)
         prepared_ = connection.prepare(statement);
 }
 
@@ -72,7 +72,9 @@ void RowInserter::send()
         text += (i ? "," : "") + withLiterals(rowForm_, held_[i]);
     try {
         connection_.execute(text);
-    } catch (const SqlError&) {
+    } catch (const SqlError& refusal) {
+        if (held_.size() == 1)
+            throw RowRefused(refusal, sent_);
         sendOneByOne();
     }
     sent_ += held_.size();

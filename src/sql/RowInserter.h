@@ -34,11 +34,12 @@ private:
 // (and rows that pass one by one are in, as they would have been).
 // Rows before that one may then stand: use it inside a transaction, which the refusal rolls back.
 //
-// A server in the same process has no round trips to save: its own prepared insert takes each
-// row (Connection::rowsPerStatement() says which way a connection prefers).
+// A server in the same process has no round trips to save (Connection::rowsPerStatement() says
+// which way a connection prefers): each row goes as its own statement, or through the server's
+// prepared insert when `prepared` asks for it (a long load, which the prepared insert binds fastest).
 class RowInserter {
 public:
-    RowInserter(Connection& connection, std::string_view statement);
+    RowInserter(Connection& connection, std::string_view statement, bool prepared = false);
     ~RowInserter();
     RowInserter(const RowInserter&) = delete;
     RowInserter& operator=(const RowInserter&) = delete;
