@@ -90,6 +90,8 @@ public:
         reports::ReportFile file(app::ProgramFolder::file("qry_qortemp.txt"));
         collected_ = checks_.registeredOffices("select pocode,dbname from post.dbo.POs where ob  = 1 and allow = 1 ");
         const auto& offices = collected_;
+        // A run killed or failed between two offices must not leave the accounts of some of them.
+        sql::Transaction transaction(server_);
         long long done = 0;
         for (const auto& office : offices) {
             person_.progress("Collecting the H1/H2 accounts of " + office.database, ++done,
@@ -106,6 +108,7 @@ public:
             file.line(statement);
             execute(statement);
         }
+        transaction.commit();
         file.close();
     }
 
@@ -235,8 +238,7 @@ GenerationReadiness MasterFileGeneration::load()
         readiness.bankDetailsMissing = true;
     }
     try {
-        loadServer_ = &openServer_();
-        auto& server = *loadServer_;
+        auto& server = openServer_();
         if (auto ho = server.query("select poname,pincode  from post.dcl.poinfo where pocategory = 'H'"); !ho->empty()) {
             readiness.hoName = ho->value(size_t{0}).toTrimmedText();
             readiness.hoPincode = ho->value(size_t{1}).toTrimmedText();
@@ -333,10 +335,14 @@ GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& 
         person_.inform(*refusal, infoTitle);
         return Kind::Refused;
     }
-    if (loadServer_ == nullptr)
-        loadServer_ = &openServer_();
+    // The checks write their reports and the workbook is read before anything is emptied, all
+    // under the lock: a run refused as busy leaves the files and tables of the run that holds it.
+    auto& server = openServer_();
+    auto lock = store::RunLock::take(server, "the SSP master file generation", person_);
+    if (!lock)
+        return Kind::Busy;
     {
-        PensionIdChecks checks(*loadServer_, person_, statements);
+        PensionIdChecks checks(server, person_, statements);
         person_.progress("Checking the pension IDs", 0, 0);
         if (!checks.nonNumericIds() || !checks.accountsWithSeveralIds() || !checks.idsOnSeveralAccounts()) {
             outcome.checkReport = checks.lastReport();
@@ -351,11 +357,11 @@ GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& 
         return Kind::PathRefused;
     }
 
-    auto& server = openServer_();
-    loadServer_ = nullptr;
-    auto lock = store::RunLock::take(server, "the SSP master file generation", person_);
-    if (!lock)
-        return Kind::Busy;
+    person_.progress("Loading the beneficiary workbook", 0, 0);
+    statements.current = "Sheet1$";
+    auto workbook = workbook::WorkbookReader().readSheet(path, BeneficiaryImport::SheetName);
+    statements = {};
+
     GenerationRun run(server, person_, statements);
     auto offices = run.checks().registeredOffices("select pocode,dbname from post.dbo.POs ");
     run.execute("truncate table post.dbo.qor_temp");
@@ -368,10 +374,6 @@ GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& 
     run.execute("truncate table post.dbo.state_temp");
     run.execute("truncate table post.dbo.state_master");
 
-    person_.progress("Loading the beneficiary workbook", 0, 0);
-    statements.current = "Sheet1$";
-    auto workbook = workbook::WorkbookReader().readSheet(path, BeneficiaryImport::SheetName);
-    statements = {};
     auto imported = importWorkbook(server, workbook, path, request.option, statements);
     if (imported.outcome != BeneficiaryImportResult::Outcome::Loaded)
         return Kind::WorkbookRefused;

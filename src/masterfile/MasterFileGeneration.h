@@ -94,10 +94,9 @@ public:
     // databases, with their messages. A failure is reported and leaves check state 1.
     GenerationReadiness load();
 
-    // One run, on the connection the load opened (the checks) and a fresh one from the settings
-    // record (everything after the path checks), which holds the run lock from before the working
-    // tables are first emptied to the end; a run that finds the lock taken is Busy and changes
-    // nothing.
+    // One run, on a fresh connection from the settings record, which holds the run lock from
+    // before the first check that writes a report to the end; a run that finds the lock taken is
+    // Busy and changes nothing, its tables and files included.
     GenerationOutcome run(const GenerationRequest& request);
 
 private:
@@ -105,9 +104,6 @@ private:
     store::SettingsStore& settings_;
     OwnOffice office_;
     app::Operator& person_;
-    // The connection of the load, on which the first checks of a run go; forgotten once the run
-    // opens its own.
-    store::TrackedConnection* loadServer_ = nullptr;
 
     GenerationOutcome::Kind runSteps(const GenerationRequest& request, RunStatements& statements,
                                      GenerationOutcome& outcome);

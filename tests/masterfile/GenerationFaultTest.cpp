@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 using namespace pensora;
@@ -61,6 +62,12 @@ TEST(GenerationFaults, EachStatementOfARunRefusedInTurnIsHandledAndTheNextRunSuc
     ASSERT_EQ(good->kind, Kind::Completed);
     const size_t statements = faults.counted() - first;
     ASSERT_GT(statements, 10u);
+    auto count = [&](const std::string& table) {
+        return installation.server->query("select count(*) from post.dbo." + table)->value(size_t{0}).toInteger();
+    };
+    // A working table is refilled whole or left empty, never with a part of its rows.
+    const std::map<std::string, std::optional<long long>> whole = {
+        {"qor_temp", count("qor_temp")}, {"state_temp", count("state_temp")}, {"state_master", count("state_master")}};
 
     for (size_t n = 1; n <= statements; ++n) {
         SCOPED_TRACE("statement " + std::to_string(n) + " of " + std::to_string(statements) + " refused");
@@ -87,6 +94,8 @@ TEST(GenerationFaults, EachStatementOfARunRefusedInTurnIsHandledAndTheNextRunSuc
         }
         expectWholePartFiles(installation);
         EXPECT_TRUE(lockIsFree(installation));
+        for (const auto& [table, rows] : whole)
+            EXPECT_TRUE(count(table) == 0 || count(table) == rows) << table << " holds " << *count(table);
 
         installation.person.messages.clear();
         auto next = generateAsTheWindowDoes(installation, workbook);

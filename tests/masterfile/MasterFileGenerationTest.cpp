@@ -400,6 +400,35 @@ TEST(MasterFileGenerationTest, ASecondRunIsRefusedWhileAnotherHoldsTheWorkingTab
     auto outcome = installation.generate(installation.pensionersWorkbook());
 
     EXPECT_EQ(outcome.kind, Kind::Busy);
-    EXPECT_EQ(installation.person.messages.back().title, "Info Done");
+    EXPECT_EQ(installation.person.messages,
+              (std::vector<Message>{{"inform", installation.person.messages.back().text, "Info Done"}}));
     EXPECT_EQ(installation.server->query("select acctno from post.dbo.qor_temp")->value(size_t{0}).toText(), "kept");
+    // The checks' reports belong to the run that holds the lock: none is written over.
+    for (const char* report : {"jobdisc.txt", "fundarajobdisc.txt", "accduplicate.txt", "jobcardduplicate.txt"})
+        EXPECT_FALSE(std::filesystem::exists(installation.home.file(report))) << report;
+}
+
+// The workbook is read before any working table is emptied: a run whose workbook cannot be read
+// leaves the last run's records where they were.
+TEST(MasterFileGenerationTest, AWorkbookThatCannotBeReadLeavesTheLastRunsTablesWhole)
+{
+    GenerationFixture installation;
+    ASSERT_EQ(installation.generate(installation.pensionersWorkbook()).kind, Kind::Completed);
+    auto count = [&](const char* table) {
+        return installation.server->query(std::string("select count(*) from post.dbo.") + table)
+            ->value(size_t{0})
+            .toInteger()
+            .value_or(-1);
+    };
+    const long long qor = count("qor_temp"), temp = count("state_temp"), master = count("state_master");
+    ASSERT_GT(master, 0);
+
+    std::filesystem::create_directory(installation.home.file("folder.xlsx"));
+    for (auto path : {installation.home.file("gone.xlsx"), installation.home.file("folder.xlsx")}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(installation.generate(path.string()).kind, Kind::Failed);
+        EXPECT_EQ(count("qor_temp"), qor);
+        EXPECT_EQ(count("state_temp"), temp);
+        EXPECT_EQ(count("state_master"), master);
+    }
 }
