@@ -12,8 +12,11 @@ namespace {
 
 // The clerk tells workbooks apart by size and date as much as by name: those columns are shown
 // whole ("51.2 KiB", not "51....KiB"), the name takes the rest of a window wide enough for both.
+// The type column goes: the filter lists workbooks only, and "Excel 2007 spreadsheet" on every
+// row took the room that names like "Nodal_Beneficiaries_faulty.xlsx" need to be read whole.
 void showColumnsWhole(QFileDialog& dialog)
 {
+    constexpr int typeColumn = 2;
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(dialog.fontMetrics().averageCharWidth() * 110, dialog.fontMetrics().height() * 28);
     if (auto* files = dialog.findChild<QTreeView*>("treeView")) {
@@ -22,6 +25,7 @@ void showColumnsWhole(QFileDialog& dialog)
         header->setSectionResizeMode(0, QHeaderView::Stretch);
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setSectionHidden(typeColumn, true);
     }
 }
 
