@@ -16,6 +16,8 @@
 // (wall-clock time is printed beside it, and on a quiet machine the two agree).
 // With PENSORA_BENCH_DIR set, the folders are kept there and reused by later runs. Run it niced
 // on a quiet machine: build/bench/bench_GenerationBench
+#include "BenchProcess.h"
+
 #include "demo/DemoFolder.h"
 #include "sql/SqliteHandle.h"
 #include "workbook/WorkbookReader.h"
@@ -45,71 +47,11 @@
 namespace fs = std::filesystem;
 using namespace pensora;
 
+using namespace pensora::bench;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Wall-clock and CPU seconds: the machine may be shared, and CPU time is what other work on it
-// disturbs least.
-struct Times {
-    double wall = 1e9;
-    double cpu = 1e9;
-    Times best(const Times& other) const { return {std::min(wall, other.wall), std::min(cpu, other.cpu)}; }
-    Times operator+(const Times& other) const { return {wall + other.wall, cpu + other.cpu}; }
-};
-
-class Stopwatch {
-public:
-    Times elapsed() const { return {since(wall_), cpuNow() - cpu_}; }
-
-private:
-    static double cpuNow()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    }
-    Clock::time_point wall_ = Clock::now();
-    double cpu_ = cpuNow();
-};
-
 const fs::path referenceScript = fs::path(__FILE__).parent_path().parent_path() / "tools" / "workbook-bench-reference.py";
-
-fs::path cli() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "src" / "cli" / "pensora-cli"; }
-
-struct Measured {
-    Times times;
-    long peakKb = 0;
-};
-
-double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
-
-// Runs a program with its output to `log`; throws when it fails.
-Measured run(const std::vector<std::string>& arguments, const fs::path& log)
-{
-    auto start = Clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    Measured measured{{since(start), seconds(usage.ru_utime) + seconds(usage.ru_stime)}, usage.ru_maxrss};
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("failed: " + arguments[0] + " " + arguments[1] + " (see " + log.string() + ")");
-    return measured;
-}
 
 // A child's peak memory counts the memory of the process it was forked from: the bench's own
 // heavy work (making the demo, the floor) runs in children, so that it stays small itself.

@@ -19,6 +19,7 @@ namespace {
 
 struct ServeOptions {
     std::string listen = "127.0.0.1:1433";
+    double delayMs = 0;
 };
 
 tds::TdsServer::Options listenOn(const std::string& listen)
@@ -45,6 +46,7 @@ tds::TdsServer::Options listenOn(const std::string& listen)
 int runServe(const ServeOptions& serve)
 {
     auto options = listenOn(serve.listen);
+    options.roundTripDelay = std::chrono::microseconds(static_cast<long long>(serve.delayMs * 1000));
     options.serverFile = app::ProgramFolder::path() / app::EmbeddedServerFile;
     options.password = cli::saPassword("this server");
     if (options.password.empty())
@@ -92,6 +94,9 @@ const cli::CommandRegistration registration{
     [](CLI::App& command) {
         auto options = std::make_shared<ServeOptions>();
         command.add_option("--listen", options->listen, "ADDRESS:PORT to listen on (default 127.0.0.1:1433)");
+        command.add_option("--delay-ms", options->delayMs,
+                           "wait this long before answering each request, as a network's round trip adds")
+            ->check(CLI::Range(0.0, 10000.0));
         return [options] { return runServe(*options); };
     }};
 

@@ -224,6 +224,8 @@ private:
                         session.acknowledgeAttention();
                     continue;
                 }
+                if (options_.roundTripDelay.count() > 0)
+                    std::this_thread::sleep_for(options_.roundTripDelay);
                 if (!session.handle(*message))
                     return;
                 if (session.loggedIn())

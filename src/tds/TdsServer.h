@@ -25,6 +25,9 @@ public:
         std::chrono::milliseconds writeTimeout{60000};
         std::size_t messageLimit = 64u << 20;
         std::size_t sessionLimit = 64;
+        // Waited before answering each request: what a network's round trip adds, for measuring
+        // a run as a post office's LAN would carry it.
+        std::chrono::microseconds roundTripDelay{0};
     };
     // Receives one line per session when it ends, and the server's own notices.
     using Report = std::function<void(const std::string& line)>;
