@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -80,6 +81,20 @@ inline Measured run(const std::vector<std::string>& arguments, const fs::path& l
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("failed: " + arguments[0] + " " + arguments[1] + " (see " + log.string() + ")");
     return measured;
+}
+
+// pensora-cli with its words and the program folder, its output to the folder's bench.log.
+inline Measured command(const fs::path& home, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), cli().string());
+    arguments.insert(arguments.end(), {"--home", home.string()});
+    return run(arguments, home / "bench.log");
+}
+
+// The command line's number at `index`, or the fallback.
+inline int number(int argc, char** argv, int index, int fallback)
+{
+    return argc > index ? std::atoi(argv[index]) : fallback;
 }
 
 }  // namespace pensora::bench

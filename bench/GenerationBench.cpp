@@ -84,13 +84,6 @@ Times inChild(Work work)
     return result;
 }
 
-Measured command(const fs::path& home, std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), cli().string());
-    arguments.insert(arguments.end(), {"--home", home.string()});
-    return run(arguments, home / "bench.log");
-}
-
 // A demo folder with its offices mapped and its bank details saved, ready for generate.
 void prepare(const fs::path& home, int offices, int accounts, int rows)
 {
@@ -366,8 +359,6 @@ Result measure(const fs::path& home, const std::string& label, const std::string
     fs::remove(home / "native-floor.db");
     return result;
 }
-
-int number(int argc, char** argv, int index, int fallback) { return argc > index ? std::atoi(argv[index]) : fallback; }
 
 }  // namespace
 

@@ -36,13 +36,6 @@ struct Traffic {
     long long bytesOut = 0;
 };
 
-Measured command(const fs::path& home, std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), cli().string());
-    arguments.insert(arguments.end(), {"--home", home.string()});
-    return run(arguments, home / "bench.log");
-}
-
 // Points the folder's settings at a server and maps its offices there, as an operator does.
 void useServer(const fs::path& home, const std::string& server)
 {
@@ -140,8 +133,6 @@ Row overTds(const fs::path& home, int runs, std::chrono::microseconds delay, con
     double serverCpu = (processCpu() - cpuBefore) / runs;
     return {way, best, serverCpu, server.busiest()};
 }
-
-int number(int argc, char** argv, int index, int fallback) { return argc > index ? std::atoi(argv[index]) : fallback; }
 
 }  // namespace
 

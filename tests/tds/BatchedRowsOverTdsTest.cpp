@@ -69,14 +69,7 @@ TEST(BatchedRowsOverTds, AGenerationNamesTheSheetLineOfARefusedRow)
         words.insert(words.end(), {"--home", home.string()});
         return test::runCli(dir, words, std::string("PENSORA_SA_PASSWORD=") + test::shellQuoted(test::ServeFixture::password));
     };
-    for (const auto& words : std::vector<std::vector<std::string>>{
-             {"server-details", "--server", serve.serverName(), "--save", "--yes"},
-             {"startup", "--yes"},
-             {"import-codes", "--yes"},
-             {"match-ho", "--yes"},
-             {"match-so", "--all", "--yes"},
-             {"bank-details", "--ifsc", "SBIN0001234", "--account", "30012345678", "--solid", "12345",
-              "--nodal-office", "Demo Nodal Office"}})
+    for (const auto& words : test::mappingCommands(serve.serverName()))
         ASSERT_EQ(run(words).exitCode, 0) << words[0];
     auto generate = run({"generate", "--workbook", made.workbook.string(), "--kind", "MC", "--yes"});
     EXPECT_EQ(generate.exitCode, 1);

@@ -73,13 +73,8 @@ TEST(MainJobOverTds, WritesTheSameFilesAsInProcess)
     for (const Home& home : {inProcess, overTds}) {
         SCOPED_TRACE(home.serverName);
         auto file = [&](const char* name) { return (home.path / name).string(); };
-        run(home, {"server-details", "--server", home.serverName, "--save", "--yes"});
-        run(home, {"startup", "--yes"});
-        run(home, {"import-codes", "--yes"});
-        run(home, {"match-ho", "--yes"});
-        run(home, {"match-so", "--all", "--yes"});
-        run(home, {"bank-details", "--ifsc", "SBIN0001234", "--account", "30012345678", "--solid", "12345",
-                   "--nodal-office", "Demo Nodal Office"});
+        for (const auto& words : test::mappingCommands(home.serverName))
+            run(home, words);
         run(home, {"generate", "--workbook", file("SSP_Beneficiaries_MC.xlsx"), "--kind", "MC", "--yes"});
         run(home, {"nodal", file("Nodal_Beneficiaries.xlsx"), "--yes"});
         run(home, {"finacle", file("Finacle_Accounts.xlsx"), "--yes"});

@@ -66,4 +66,17 @@ private:
     std::vector<std::string> lines_;
 };
 
+// The commands an operator runs before a generation: the server's details saved, start-up, the
+// office-code list imported, every office confirmed, the head office's bank details.
+inline std::vector<std::vector<std::string>> mappingCommands(const std::string& serverName)
+{
+    return {{"server-details", "--server", serverName, "--save", "--yes"},
+            {"startup", "--yes"},
+            {"import-codes", "--yes"},
+            {"match-ho", "--yes"},
+            {"match-so", "--all", "--yes"},
+            {"bank-details", "--ifsc", "SBIN0001234", "--account", "30012345678", "--solid", "12345",
+             "--nodal-office", "Demo Nodal Office"}};
+}
+
 }  // namespace pensora::test

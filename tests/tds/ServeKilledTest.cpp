@@ -1,5 +1,7 @@
 // serve killed in the middle of a generation: the run ends with a clear failure instead of
 // waiting, leaves no part file, and once serve is back the next run succeeds with the lock free.
+#include "ServeFixture.h"
+
 #include "support/CliRun.h"
 
 #include <gtest/gtest.h>
@@ -91,14 +93,7 @@ TEST(ServeKilled, AGenerationEndsClearlyAndTheNextRunSucceeds)
     };
     ASSERT_EQ(run({"demo-data", "--offices", "4", "--accounts", "4000", "--seed", "21"}).exitCode, 0);
     auto serve = std::make_unique<ServeProcess>(dir, home, "first");
-    for (const auto& words : std::vector<std::vector<std::string>>{
-             {"server-details", "--server", serve->serverName(), "--save", "--yes"},
-             {"startup", "--yes"},
-             {"import-codes", "--yes"},
-             {"match-ho", "--yes"},
-             {"match-so", "--all", "--yes"},
-             {"bank-details", "--ifsc", "SBIN0001234", "--account", "30012345678", "--solid", "12345",
-              "--nodal-office", "Demo Nodal Office"}})
+    for (const auto& words : test::mappingCommands(serve->serverName()))
         ASSERT_EQ(run(words).exitCode, 0) << words[0];
 
     // The generation in the background; serve is killed as soon as the run has begun to fill the
