@@ -3,6 +3,7 @@
 #include "sql/Utf8.h"
 #include "workbook/ExcelDate.h"
 #include "workbook/SheetBuilder.h"
+#include "workbook/SheetXmlTokenizer.h"
 #include "workbook/WorkbookError.h"
 #include "workbook/XmlStream.h"
 #include "workbook/ZipArchive.h"
@@ -391,6 +392,12 @@ public:
             throw WorkbookError(Kind::NoSuchSheet, std::string(sheetName));
         readStyles();
         readSharedStrings();
+        {
+            SheetBuilder builder(entry->name, limits_);
+            SheetReading reading(builder, {cellFormats_, sharedStrings_, date1904_});
+            if (tokenize(entry->part, reading))
+                return std::move(builder).finish();
+        }
         SheetBuilder builder(entry->name, limits_);
         SheetReading reading(builder, {cellFormats_, sharedStrings_, date1904_});
         if (!stream(entry->part, reading))
@@ -503,6 +510,22 @@ private:
     {
         SharedStringsReading reading(sharedStrings_);
         stream(partOfType("/sharedStrings", resolvePart(workbookPart_, "sharedStrings.xml")), reading);
+    }
+
+    // The part through the plain tokenizer as it unpacks; false when it gave up or the package
+    // lacks the part, which expat then reads or refuses from the start.
+    bool tokenize(const std::string& part, XmlStream::Handler& handler)
+    {
+        struct GaveUp {};
+        SheetXmlTokenizer xml(handler);
+        try {
+            return zip_.stream(part, [&](std::string_view piece) {
+                if (!xml.feed(piece))
+                    throw GaveUp();
+            }) && xml.finish();
+        } catch (const GaveUp&) {
+            return false;
+        }
     }
 
     // The part through the handler as it unpacks; false when the package lacks it.

@@ -83,7 +83,11 @@ bool ZipArchive::stream(const std::string& name, const std::function<void(std::s
         if (got == 0)
             break;
         partBytes += static_cast<std::uint64_t>(got);
-        bytesRead_ += static_cast<std::uint64_t>(got);
+        std::uint64_t& counted = bytesCounted_[index];
+        if (partBytes > counted) {
+            bytesRead_ += partBytes - counted;
+            counted = partBytes;
+        }
         if (partBytes > limits_.maxPartBytes || bytesRead_ > limits_.maxPackageBytes)
             throw WorkbookError(Kind::Damaged, "the part " + name + " unpacks to more than a workbook can hold");
         consume(std::string_view(buffer, static_cast<size_t>(got)));

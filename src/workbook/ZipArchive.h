@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,13 +27,15 @@ public:
     // or nothing when the package has no such part.
     std::optional<std::string> read(const std::string& name);
     // The same part handed to `consume` piece by piece as it unpacks, so that a large part is
-    // never held whole; false when the package has no such part.
+    // never held whole; false when the package has no such part. A part read again counts once
+    // towards the package's limit.
     bool stream(const std::string& name, const std::function<void(std::string_view)>& consume);
 
 private:
     zip* archive_ = nullptr;
     const ReadLimits& limits_;
     std::uint64_t bytesRead_ = 0;
+    std::map<std::int64_t, std::uint64_t> bytesCounted_;  // per part: one read again counts once
 };
 
 }  // namespace pensora::workbook
