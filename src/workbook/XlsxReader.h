@@ -10,8 +10,9 @@
 namespace pensora::workbook {
 
 // Excel 2007 and later workbooks (Office Open XML spreadsheets) from their bytes, through
-// libzip: the sheet and the shared strings are parsed as they unpack (expat), so that the sheet's
-// XML is never held whole; the small parts (workbook, relationships, styles) through pugixml. Throws WorkbookError with a short detail; WorkbookReader adds the file's
+// libzip: the sheet and the shared strings are parsed as they unpack, so that the sheet's XML is
+// never held whole (the sheet by SheetXmlTokenizer while it is plain, else by expat; the shared
+// strings by expat); the small parts (workbook, relationships, styles) through pugixml. Throws WorkbookError with a short detail; WorkbookReader adds the file's
 // name.
 class XlsxReader {
 public:
