@@ -16,6 +16,9 @@ public:
     // A box without an icon, titled with the application's own title where the caller says so.
     // Operators without such a box show it as information.
     virtual void notice(const std::string& text, const std::string& title) { inform(text, title); }
+    // A run refused because another holds what it needs (the working tables, the server): an
+    // information box. The command line also ends such a run as busy.
+    virtual void busy(const std::string& text, const std::string& title) { inform(text, title); }
     // A failure box (critical icon).
     virtual void alert(const std::string& text, const std::string& title) = 0;
     // A Yes/No question; true for Yes.

@@ -142,8 +142,8 @@ std::optional<store::RunLock> StartupSequence::lockWorkingTables(sql::Connection
         return std::optional<store::RunLock>(store::RunLock(server, "the start-up"));
     } catch (const store::RunLock::Busy& busy) {
         tablesBusy_ = true;
-        person_.inform(busy.what() + std::string(" The start-up has left the working tables as they are."),
-                       "Info Done");
+        person_.busy(busy.what() + std::string(" The start-up has left the working tables as they are."),
+                     "Info Done");
         return std::nullopt;
     }
 }

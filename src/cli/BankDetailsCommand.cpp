@@ -33,7 +33,7 @@ int runBankDetails(const BankDetailsOptions& options)
     auto current = store::BankDetails::load(*store);
     if (!current) {
         std::cerr << "First Update the Server details and use this option...\n";
-        return 1;
+        return cli::ExitCode::Refused;
     }
     if (!anyGiven) {
         print(*current);
@@ -45,7 +45,7 @@ int runBankDetails(const BankDetailsOptions& options)
             throw cli::UsageError("the bank details must not be empty");
     if (auto refusal = details.tooLong()) {
         std::cerr << *refusal << "\n";
-        return 1;
+        return cli::ExitCode::Refused;
     }
     details.save(*store);
     print(details);

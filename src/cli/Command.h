@@ -16,6 +16,20 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown for a run refused by a check or by its input (a question without a terminal, an office
+// this installation does not hold): the message goes to standard error, exit code 2.
+struct Refused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// How every command ends.
+namespace ExitCode {
+constexpr int Done = 0;
+constexpr int Failed = 1;
+constexpr int Refused = 2;  // by a check or the input; also a command line that cannot be run
+constexpr int Busy = 3;     // the run lock was held, or the embedded server's write lock not free in time
+}  // namespace ExitCode
+
 // A command's options are declared on its own CLI11 subcommand, which then gives it --help, the
 // required options and the checks of values. setup declares them and returns what runs once the
 // line has been parsed; the values it reads live in a struct the returned function holds:

@@ -32,7 +32,7 @@ void checkOffice(conversion::SspConversion& conversion, const std::string& offic
     std::string names;
     for (const auto& name : offered)
         names += "\n  " + name;
-    throw std::runtime_error("The office " + office + " is not one this installation converts. The offices:" +
+    throw cli::Refused("The office " + office + " is not one this installation converts. The offices:" +
                              (names.empty() ? std::string(" none") : names));
 }
 
@@ -67,11 +67,13 @@ int runConvert(const ConvertOptions& options)
                   << conversion::typeCode(type) << ", " << result.leftAlone.size() << " listed accounts left alone.\n";
         return 0;
     case Outcome::Refused:
+        return cli::ExitCode::Refused;
     case Outcome::Busy:
+        return cli::ExitCode::Busy;
     case Outcome::Failed:
         break;
     }
-    return 1;
+    return cli::ExitCode::Failed;
 }
 
 const cli::CommandRegistration registration{

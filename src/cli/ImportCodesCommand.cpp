@@ -11,7 +11,7 @@ using namespace pensora;
 
 namespace {
 
-// Exit codes: 0 imported, 1 failed, 3 the operator kept the list that was there.
+// Exit codes: 0 imported, 1 failed, 2 the operator kept the list that was there, 3 busy.
 int runImportCodes(bool yes)
 {
     cli::TerminalOperator person(yes);
@@ -24,7 +24,7 @@ int runImportCodes(bool yes)
         return 0;
     case mapping::KivoImport::Outcome::Declined:
         std::cout << "The office-code list was kept; nothing changed.\n";
-        return 3;
+        return cli::ExitCode::Refused;
     case mapping::KivoImport::Outcome::Failed:
         break;
     }
@@ -34,7 +34,7 @@ int runImportCodes(bool yes)
 const cli::CommandRegistration registration{
     "import-codes",
     "Rebuild the register of post offices and load NregFundaraCodes.csv of the program folder (resets every "
-    "mapping). Exit 0 imported, 1 failed, 3 the list was kept.",
+    "mapping). Exit 0 imported, 1 failed, 2 the list was kept, 3 busy.",
     [](CLI::App& command) {
         auto yes = std::make_shared<bool>(false);
         cli::addYes(command, *yes);

@@ -5,6 +5,8 @@
 #include "cli/TerminalOperator.h"
 #include "masterfile/BeneficiaryImport.h"
 #include "store/RunLock.h"
+#include "workbook/WorkbookError.h"
+#include "workbook/WorkbookReader.h"
 
 #include <iostream>
 
@@ -24,19 +26,20 @@ int runLoadBeneficiaries(const LoadOptions& options)
     auto server = app::openConfiguredServer();
     auto lock = store::RunLock::take(*server, "the beneficiary workbook load", person);
     if (!lock)
-        return 1;
-    if (options.emptyFirst)
-        server->execute("truncate table post.dbo.state_temp");
-    masterfile::BeneficiaryImport import(*server, person);
-    masterfile::BeneficiaryImportResult result;
+        return cli::ExitCode::Busy;
+    // Read before State_temp is emptied: a workbook that cannot be read leaves the rows there.
+    workbook::Sheet sheet;
     try {
-        result = import.run(options.file, options.kind);
+        sheet = workbook::WorkbookReader().readSheet(options.file, masterfile::BeneficiaryImport::SheetName);
     } catch (const workbook::WorkbookError& error) {
         person.alert(masterfile::BeneficiaryImport::sheetFailureMessage(error), "KX - Utility");
-        return 1;
+        return cli::ExitCode::Refused;
     }
+    if (options.emptyFirst)
+        server->execute("truncate table post.dbo.state_temp");
+    auto result = masterfile::BeneficiaryImport(*server, person).run(sheet, options.kind, options.file);
     if (result.outcome != masterfile::BeneficiaryImportResult::Outcome::Loaded)
-        return 1;
+        return cli::ExitCode::Refused;
     std::cout << "State_temp received " << result.rowsLoaded << (result.rowsLoaded == 1 ? " row" : " rows")
               << " (workbook kind " << result.kind << ").\n";
     return 0;

@@ -18,7 +18,7 @@ namespace {
 std::string chosenEntry(const std::vector<std::string>& entries, const std::optional<std::string>& code)
 {
     if (entries.empty())
-        throw std::runtime_error("The office-code list holds no head office row: import the list first "
+        throw cli::Refused("The office-code list holds no head office row: import the list first "
                                  "(pensora-cli import-codes).");
     if (!code)
         return entries.back();
@@ -28,7 +28,7 @@ std::string chosenEntry(const std::vector<std::string>& entries, const std::opti
     std::string offered;
     for (const auto& entry : entries)
         offered += "\n  " + entry;
-    throw std::runtime_error("No head office row of the list carries the code " + *code + ". The rows:" + offered);
+    throw cli::Refused("No head office row of the list carries the code " + *code + ". The rows:" + offered);
 }
 
 struct MatchHoOptions {

@@ -18,7 +18,7 @@ std::string openEntry(const std::vector<std::string>& entries, const std::string
     for (const auto& entry : entries)
         if (mapping::ListEntry::fundaraCode(entry) == code)
             return entry;
-    throw std::runtime_error("No open list row of this head office carries the code " + code + ".");
+    throw cli::Refused("No open list row of this head office carries the code " + code + ".");
 }
 
 int confirmOne(mapping::SoMatching& matching, const std::string& hoName, const std::string& code)
@@ -55,7 +55,7 @@ int runMatchSo(const MatchSoOptions& options)
     store::TrackedConnection server(app::openConfiguredServer());
     std::string hoName = mapping::SoMatching::hoName(*app::openSettingsStore());
     if (hoName.empty())
-        throw std::runtime_error("The head office is not matched yet: run pensora-cli match-ho first.");
+        throw cli::Refused("The head office is not matched yet: run pensora-cli match-ho first.");
     mapping::SoMatching matching(server, person);
 
     int status = all ? confirmAll(matching, hoName) : confirmOne(matching, hoName, *code);

@@ -36,7 +36,7 @@ int accountTypeReport(const ReportOptions& options, cli::TerminalOperator& perso
         auto choice = reports::AccountTypeReport::offices(*server);
         if (!choice.known) {
             std::cerr << "The own office of this installation is not known on the server; give --office.\n";
-            return 1;
+            return cli::ExitCode::Refused;
         }
         office = choice.selected;
     }

@@ -34,12 +34,29 @@ int runServerDetails(const ServerDetailsOptions& options)
     app::Session session(keyring);
     cli::TerminalOperator person(yes);
     app::ServerDetails details(session, person);
-    if (details.connect(*server, password) != app::ServerDetails::ConnectResult::Connected)
-        return 1;
+    switch (details.connect(*server, password)) {
+    case app::ServerDetails::ConnectResult::Connected:
+        break;
+    case app::ServerDetails::ConnectResult::MissingServerName:
+    case app::ServerDetails::ConnectResult::MissingPassword:
+        return cli::ExitCode::Refused;
+    case app::ServerDetails::ConnectResult::Failed:
+        return cli::ExitCode::Failed;
+    }
     std::cout << "Connected to " << session.values.serverName << "\n";
     if (!save)
         return 0;
-    return details.save(*server, password) == app::ServerDetails::SaveResult::Saved ? 0 : 1;
+    switch (details.save(*server, password)) {
+    case app::ServerDetails::SaveResult::Saved:
+        return cli::ExitCode::Done;
+    case app::ServerDetails::SaveResult::Refused:  // another run holds the working tables
+        return cli::ExitCode::Busy;
+    case app::ServerDetails::SaveResult::MissingServerName:
+    case app::ServerDetails::SaveResult::MissingPassword:
+    case app::ServerDetails::SaveResult::EndProgram:
+        break;
+    }
+    return cli::ExitCode::Refused;
 }
 
 const cli::CommandRegistration registration{

@@ -1,5 +1,7 @@
 #include "cli/TerminalOperator.h"
 
+#include "cli/Command.h"
+
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -12,6 +14,13 @@ void TerminalOperator::inform(const std::string& text, const std::string& title)
 {
     progress_.end();
     std::cout << "[" << title << "] " << text << std::endl;
+}
+
+void TerminalOperator::busy(const std::string& text, const std::string& title)
+{
+    busyTold_ = true;
+    progress_.end();
+    std::cerr << "[" << title << "] " << text << std::endl;
 }
 
 void TerminalOperator::alert(const std::string& text, const std::string& title)
@@ -28,8 +37,10 @@ bool TerminalOperator::confirm(const std::string& text, const std::string& title
         std::cout << "Yes (--yes)" << std::endl;
         return true;
     }
-    if (!isatty(STDIN_FILENO))
-        throw std::runtime_error("A question needs an answer and there is no terminal; run again with --yes.");
+    if (!isatty(STDIN_FILENO)) {
+        unanswered_ = true;
+        throw Refused("A question needs an answer and there is no terminal; run again with --yes.");
+    }
     for (;;) {
         std::cout << "Yes or No? " << std::flush;
         std::string answer;

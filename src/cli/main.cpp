@@ -1,8 +1,10 @@
 #include "app/ProgramFolder.h"
 #include "cli/Command.h"
+#include "cli/TerminalOperator.h"
 #include "sql/SqlError.h"
 
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -11,7 +13,18 @@ using namespace pensora;
 namespace {
 
 // Exit code of a command line that cannot be run, as Unix tools have it.
-constexpr int UsageExit = 2;
+constexpr int UsageExit = cli::ExitCode::Refused;
+
+// A run that was refused as busy ends so, however the operation ended it: the person or script
+// can tell "try again later" from a failure.
+int endedAs(int code)
+{
+    if (code != cli::ExitCode::Done && (cli::TerminalOperator::busyTold() || sql::ServerBusy::metInThisProcess()))
+        return cli::ExitCode::Busy;
+    if (code == cli::ExitCode::Failed && cli::TerminalOperator::questionUnanswered())
+        return cli::ExitCode::Refused;
+    return code;
+}
 
 int usageError(const std::string& command, const std::string& message)
 {
@@ -24,6 +37,9 @@ int usageError(const std::string& command, const std::string& message)
 
 int main(int argc, char** argv)
 {
+    // A reader that closes the pipe (`| head -1`) ends what is printed, never the run: the
+    // parts and reports after that line are still written, and the lock released.
+    std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"Pensora without its windows: the same operations for scripts, the demo and the benchmarks.",
                  "pensora-cli"};
     app.set_version_flag("--version", std::string("pensora-cli ") + PENSORA_VERSION);
@@ -61,16 +77,22 @@ int main(int argc, char** argv)
     try {
         if (!home.empty())
             app::ProgramFolder::set(home);
-        return runs.at(chosen)();
+        return endedAs(runs.at(chosen)());
     } catch (const cli::UsageError& error) {
         return usageError(commandName, error.what());
+    } catch (const cli::Refused& error) {
+        std::cerr << "pensora-cli " << commandName << ": " << error.what() << "\n";
+        return endedAs(cli::ExitCode::Refused);
+    } catch (const sql::ServerBusy& error) {
+        std::cerr << error.message() << "\n";
+        return cli::ExitCode::Busy;
     } catch (const sql::SqlError& error) {
         std::cerr << error.message() << "\n";
         if (!error.statement().empty())
             std::cerr << "Statement: " << error.statement() << "\n";
-        return 1;
+        return endedAs(cli::ExitCode::Failed);
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
-        return 1;
+        return endedAs(cli::ExitCode::Failed);
     }
 }

@@ -74,7 +74,7 @@ long long EmbeddedPreparedInsert::execute(const std::vector<Value>& values)
         return server_.runParameterised(*plan_);
     } catch (const SqlError& error) {
         server_.catalogue_->forget();
-        throw SqlError(ServerMessages::fromSqlite(error.message(), server_.catalogue_.get()), shown());
+        throwRefusal(ServerMessages::fromSqlite(error.message(), server_.catalogue_.get()), shown());
     }
 }
 

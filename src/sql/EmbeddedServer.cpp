@@ -85,7 +85,15 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::open(const std::filesystem::path
     sqlite3_prepare_v3(server->sqlite_->get(), "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &version,
                        nullptr);
     server->schemaVersion_ = {version, [](sqlite3_stmt* statement) { sqlite3_finalize(statement); }};
-    server->sqlite_->exec("BEGIN IMMEDIATE");
+    // Only a new file needs the write lock here: a reader opening a server that another
+    // connection is changing must not wait for it.
+    if (server->catalogue_->initialised())
+        return server;
+    try {
+        server->sqlite_->exec("BEGIN IMMEDIATE");
+    } catch (const SqlError& error) {
+        throwRefusal(ServerMessages::fromSqlite(error.message(), nullptr), "BEGIN IMMEDIATE");
+    }
     try {
         server->catalogue_->initialise();
         server->sqlite_->exec("COMMIT");
@@ -194,7 +202,8 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
         throw failed("The embedded server cannot run this statement (" + std::string(unsupported.what()) +
                      "): " + std::string(text));
     } catch (const SqlError& error) {
-        throw failed(ServerMessages::fromSqlite(error.message(), catalogue_.get()));
+        auto refused = failed(ServerMessages::fromSqlite(error.message(), catalogue_.get()));
+        throwRefusal(refused.message(), refused.statement());
     } catch (...) {
         if (inSavepoint)
             rollbackToSavepoint();
@@ -210,7 +219,7 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
         }
         // The result set may outlive the server object: its failures are worded without the catalogue.
         auto result = std::make_unique<EmbeddedResultSet>(std::move(prepared), [statement](const std::string& message) {
-            throw SqlError(ServerMessages::fromSqlite(message, nullptr), statement);
+            throwRefusal(ServerMessages::fromSqlite(message, nullptr), statement);
         }, lastQuery->passThroughColumns);
         if (keepQuery)
             outcome.result = std::move(result);
@@ -305,7 +314,7 @@ long long EmbeddedServer::runParameterised(const StatementPlan& plan)
 
 void EmbeddedServer::fail(const std::string& sqliteMessage, std::string_view statement) const
 {
-    throw SqlError(ServerMessages::fromSqlite(sqliteMessage, catalogue_.get()), std::string(statement));
+    throwRefusal(ServerMessages::fromSqlite(sqliteMessage, catalogue_.get()), std::string(statement));
 }
 
 void EmbeddedServer::noticeOtherConnections()

@@ -85,6 +85,18 @@ void ServerCatalogue::initialise()
             createDatabase(database);
 }
 
+bool ServerCatalogue::initialised()
+{
+    auto tables = sqlite_.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                                  "('pensora_databases', 'pensora_tables', 'pensora_indexes')");
+    if (sqlite3_step(tables.get()) != SQLITE_ROW || sqlite3_column_int(tables.get(), 0) != 3)
+        return false;
+    for (const char* database : systemDatabases)
+        if (!databaseExists(database))
+            return false;
+    return true;
+}
+
 bool ServerCatalogue::databaseExists(std::string_view database)
 {
     auto statement = sqlite_.prepare("SELECT 1 FROM pensora_databases WHERE name = ?1");

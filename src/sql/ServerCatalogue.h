@@ -20,6 +20,8 @@ public:
 
     // Creates the catalogue and the system databases in a new file.
     void initialise();
+    // True when initialise has nothing left to create: opening needs no write lock then.
+    bool initialised();
 
     // "database.schema.table", lower-cased: the SQLite name of a table.
     static std::string sqliteName(std::string_view database, std::string_view schema, std::string_view table);

@@ -2,6 +2,7 @@
 
 #include "sql/NestingLimit.h"
 #include "sql/ServerCatalogue.h"
+#include "sql/SqlError.h"
 
 #include <algorithm>
 #include <string_view>
@@ -46,6 +47,8 @@ std::string duplicateKeyMessage(const std::string& columns, ServerCatalogue* cat
 
 std::string ServerMessages::fromSqlite(const std::string& message, ServerCatalogue* catalogue)
 {
+    if (startsWith(message, "database is locked"))
+        return ServerBusy::Message;
     if (startsWith(message, "no such table: "))
         return "Invalid object name '" + message.substr(15) + "'.";
     if (startsWith(message, "no such column: "))

@@ -85,7 +85,7 @@ std::optional<RunLock> RunLock::take(sql::Connection& server, std::string_view r
     try {
         return std::optional<RunLock>(RunLock(server, run));
     } catch (const Busy& busy) {
-        person.inform(busy.what(), "Info Done");
+        person.busy(busy.what(), "Info Done");
         return std::nullopt;
     }
 }

@@ -49,12 +49,12 @@ TEST(ConvertCommand, ConvertsTheListedNsAccountsOfTheOfficeOnlyWhenConfirmed)
     name = name.substr(0, name.find_last_not_of(" \r\n") + 1);
 
     auto unknown = run({"convert", "--office", "Nowhere", "--type", "H1", workbook.string(), "--yes"});
-    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("The office Nowhere is not one this installation converts"), std::string::npos)
         << unknown.err;
 
     auto unasked = run({"convert", "--office", name, "--type", "H1", workbook.string()});
-    EXPECT_EQ(unasked.exitCode, 1);
+    EXPECT_EQ(unasked.exitCode, 2);
     EXPECT_EQ(headOfficeTypes(home), before);
 
     auto converted = run({"convert", "--office", name, "--type", "H1", workbook.string(), "--yes"});

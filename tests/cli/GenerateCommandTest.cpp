@@ -27,7 +27,7 @@ TEST_F(GenerateCommand, RefusesUntilTheMappingIsConfirmedThenWritesThePartsAndRe
     // An IFSC code longer than State_master's column is refused when saved.
     auto longIfsc = run({"bank-details", "--ifsc", "SBIN0001234567", "--account", "300123", "--solid", "1",
                          "--nodal-office", "N"});
-    EXPECT_EQ(longIfsc.exitCode, 1);
+    EXPECT_EQ(longIfsc.exitCode, 2);
     EXPECT_TRUE(holds(longIfsc.err, "IFSC Code of Bank may hold at most 13 characters; the entry has 14.")) << longIfsc.err;
     ASSERT_EQ(run({"bank-details", "--ifsc", "SBIN0001234", "--account", "300123", "--solid", "1", "--nodal-office", "N"})
                   .exitCode,

@@ -37,12 +37,12 @@ TEST_F(MappingCommands, ImportTheHeadOfficeAndEverySubOfficeToAFullyMappedReport
     ASSERT_EQ(run("server-details --server EMBEDDED --save --yes").exitCode, 0);
 
     auto early = run("match-so --all --yes");
-    EXPECT_EQ(early.exitCode, 1);
+    EXPECT_EQ(early.exitCode, 2);
     EXPECT_TRUE(holds(early.err, "match-ho first")) << early.err;
 
     // The server details have loaded the list, so the import asks, and there is no terminal.
     auto unasked = run("import-codes");
-    EXPECT_EQ(unasked.exitCode, 1);
+    EXPECT_EQ(unasked.exitCode, 2);
     EXPECT_TRUE(holds(unasked.out, "Already Mapped FundaraPost Code and VAQ Code exists . Do you want to overwrite ?"))
         << unasked.out;
     EXPECT_TRUE(holds(unasked.err, "--yes")) << unasked.err;
@@ -52,7 +52,7 @@ TEST_F(MappingCommands, ImportTheHeadOfficeAndEverySubOfficeToAFullyMappedReport
     EXPECT_TRUE(holds(imported.out, "[Info Done] KIVO Data imported  Successfully.....\n4 offices loaded.")) << imported.out;
 
     auto wrongCode = run("match-ho --code 123 --yes");
-    EXPECT_EQ(wrongCode.exitCode, 1);
+    EXPECT_EQ(wrongCode.exitCode, 2);
     EXPECT_TRUE(holds(wrongCode.err, "No head office row of the list carries the code 123")) << wrongCode.err;
 
     auto ho = run("match-ho --yes");

@@ -73,6 +73,21 @@ TEST_F(EmbeddedServerTest, ServerSurvivesReopening)
     EXPECT_EQ(column("select poname from post.dbo.POs"), std::vector<std::string>{"Town SO"});
 }
 
+// A report opening the server while a run's transaction holds the write lock reads at once,
+// seeing the rows as they were before the transaction.
+TEST_F(EmbeddedServerTest, OpeningAndReadingNeverWaitForAWriter)
+{
+    server->execute("CREATE TABLE post.dbo.t (v int NULL)");
+    server->execute("insert into post.dbo.t values (1)");
+    server->beginTransaction();
+    server->execute("insert into post.dbo.t values (2)");
+
+    auto reader = EmbeddedServer::open(dir.file("embedded-server.db"));
+    auto count = reader->query("select count(*) from post.dbo.t");
+    EXPECT_EQ(count->value(size_t{0}).toInteger(), 1);
+    server->rollback();
+}
+
 TEST_F(EmbeddedServerTest, FileThatIsNoServerIsRefused)
 {
     pensora::test::writeFile(dir.file("notes.txt"), std::string(4096, 'x'));

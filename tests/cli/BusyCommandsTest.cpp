@@ -1,0 +1,114 @@
+// Commands on a head office ready to generate, while something else goes on: another run holding
+// the working tables, a reader that stops reading.
+#include "DemoHomeCommands.h"
+
+#include "sql/EmbeddedServer.h"
+#include "store/RunLock.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace pensora;
+
+namespace {
+
+class ReadyHeadOffice : public test::DemoHomeCommands {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(run({"demo-data", "--offices", "3", "--accounts", "120", "--seed", "5"}).exitCode, 0);
+        for (std::vector<std::string> step : {std::vector<std::string>{"server-details", "--server", "EMBEDDED", "--save", "--yes"},
+                                              {"startup", "--yes"},
+                                              {"import-codes", "--yes"},
+                                              {"match-ho", "--yes"},
+                                              {"match-so", "--all", "--yes"},
+                                              {"bank-details", "--ifsc", "SBIN0001234", "--account", "30012345678",
+                                               "--solid", "12345", "--nodal-office", "Demo Nodal Office"}}) {
+            auto done = run(step);
+            ASSERT_EQ(done.exitCode, 0) << step[0] << ": " << done.err;
+        }
+    }
+
+    std::vector<std::string> rows(const std::string& query)
+    {
+        std::vector<std::string> out;
+        auto server = sql::EmbeddedServer::open(home / "embedded-server.db");
+        for (auto result = server->query(query); !result->atEnd(); result->next())
+            out.push_back(result->value(size_t{0}).toTrimmedText());
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(ReadyHeadOffice, EachCommandRefusedAsBusyExitsThreeAndLeavesTheTablesAlone)
+{
+    auto holder = sql::EmbeddedServer::open(home / "embedded-server.db");
+    holder->execute("insert into post.dbo.State_master (Ben_ACNO) values ('held')");
+    std::optional<store::RunLock> held(std::in_place, *holder, "a paused generation");
+    const auto before = rows("select Ben_ACNO from post.dbo.State_master");
+    const auto registerBefore = rows("select poname from post.dbo.pos order by poname");
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"startup", "--yes"},
+        {"generate", "--workbook", file("SSP_Beneficiaries_MC.xlsx"), "--kind", "MC", "--yes"},
+        {"nodal", file("Nodal_Beneficiaries.xlsx"), "--yes"},
+        {"finacle", file("Finacle_Accounts.xlsx"), "--yes"},
+        {"import-codes", "--yes"},
+        {"match-ho", "--yes"},
+        {"load-beneficiaries", file("SSP_Beneficiaries_MC.xlsx"), "--kind", "MC", "--empty-first"},
+        {"server-details", "--server", "EMBEDDED", "--save", "--yes"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        auto refused = run(command);
+        EXPECT_EQ(refused.exitCode, 3) << refused.out << refused.err;
+        EXPECT_TRUE(holds(refused.out + refused.err, "Another workstation is running a paused generation"))
+            << refused.out << refused.err;
+        EXPECT_EQ(rows("select Ben_ACNO from post.dbo.State_master"), before);
+        EXPECT_EQ(rows("select poname from post.dbo.pos order by poname"), registerBefore);
+    }
+    for (const char* report : {"jobdisc.txt", "accduplicate.txt", "jobcardduplicate.txt"})
+        EXPECT_FALSE(std::filesystem::exists(home / report)) << report;
+
+    held.reset();
+    auto after = run({"generate", "--workbook", file("SSP_Beneficiaries_MC.xlsx"), "--kind", "MC", "--yes"});
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+}
+
+// `generate | head -1`: the reader has gone before the first line (here it never reads), and
+// the run still writes every part and both reports and ends as it would have.
+TEST_F(ReadyHeadOffice, AClosedPipeEndsTheOutputNotTheRun)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    std::string line = "PENSORA_SA_PASSWORD=demo " +
+                       test::cliCommandLine({"generate", "--workbook", file("SSP_Beneficiaries_MC.xlsx"), "--kind",
+                                             "MC", "--yes", "--home", home.string()}) +
+                       " 2>" + test::shellQuoted(dir.file("err.txt").string());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << test::readFile(dir.file("err.txt"));
+
+    size_t parts = 0, reports = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home)) {
+        parts += entry.path().extension() == ".xml";
+        reports += entry.path().filename().string().rfind("Missing_in_", 0) == 0;
+    }
+    EXPECT_GT(parts, 0u);
+    EXPECT_EQ(reports, 2u);
+}
