@@ -44,6 +44,8 @@ int main(int argc, char** argv)
                  "pensora-cli"};
     app.set_version_flag("--version", std::string("pensora-cli ") + PENSORA_VERSION);
     app.require_subcommand(1);
+    app.footer("Exit status: 0 done, 1 failed, 2 refused by a check or the input, 3 busy (another run holds the "
+               "working tables, or the embedded server's write lock was not free in time).");
     std::string home;
     std::map<const CLI::App*, std::function<int()>> runs;
     for (const auto& [name, command] : cli::CommandRegistration::all()) {

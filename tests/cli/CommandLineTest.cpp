@@ -47,6 +47,8 @@ TEST_F(CommandLine, TheProgramAndEveryCommandAnswerHelpAndTheProgramItsVersion)
 
     auto help = run({"--help"});
     ASSERT_EQ(help.exitCode, 0) << help.err;
+    EXPECT_TRUE(holds(help.out, "Exit status: 0 done, 1 failed, 2 refused by a check or the input, 3 busy"))
+        << help.out;
     auto commands = commandsOf(help.out);
     for (const char* expected : {"demo-data", "generate", "import-codes", "report", "sql", "startup"})
         EXPECT_NE(std::find(commands.begin(), commands.end(), expected), commands.end()) << expected;
