@@ -1,17 +1,28 @@
-// Reads a 65,000-row beneficiary workbook of the MC layout in both formats, and compares with the
-// readers Debian ships for Python on the same files in the same run: python3-xlrd for .xls and
-// python3-openpyxl in read-only mode for .xlsx. The target is at least 10 times faster than each.
+// Reads a 65,000-row beneficiary workbook of the MC layout in both formats, against its floor and
+// the readers Debian ships, measured in the same run on the same files: the floor is the sheet
+// part inflated alone for .xlsx (libzip, no XML) and FreeXL alone for .xls; the readers are
+// python3-xlrd (.xls), python3-openpyxl in read-only mode (.xlsx) and R's readxl (both, through
+// Rscript; tools/install-bench-references installs it, and without it the bench says so and goes
+// on). Each read runs in a child of its own, so that its peak resident memory is its own; the
+// best CPU time of RUNS is compared, wall-clock time printed beside it. Targets: .xlsx within 2x
+// its floor, at least 3x faster than readxl and 10x than openpyxl, at most 80 MB; .xls within
+// 1.2x FreeXL alone, at least 10x faster than xlrd and readxl.
 //
 //   bench_WorkbookBench [ROWS] [RUNS]     (defaults 65000 and 5)
 //
 // With PENSORA_BENCH_DIR set, the workbooks are kept in that folder and reused by later runs.
+#include "BenchProcess.h"
+
 #include "demo/BeneficiaryWorkbook.h"
 #include "workbook/WorkbookReader.h"
 
-#include <chrono>
+#include <freexl.h>
+#include <zip.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -19,12 +30,11 @@
 #include <unistd.h>
 
 using namespace pensora;
+using namespace pensora::bench;
 
 namespace {
 
-// The source tree's tools/ folder, found from this file's own path (absolute in CMake builds).
-const std::filesystem::path referenceScript =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "tools" / "workbook-bench-reference.py";
+const fs::path readxlScript = referenceScript.parent_path() / "workbook-bench-readxl.R";
 
 std::vector<demo::Beneficiary> beneficiaries(int count)
 {
@@ -68,70 +78,184 @@ std::string run(const std::string& command)
     return out;
 }
 
+
 std::string quotedPath(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-double bestSeconds(const std::filesystem::path& file, int runs, size_t& rows)
+// `work` (which returns its own times) in a child; its peak resident memory comes from the kernel.
+template <typename Work>
+Measured inChild(Work work)
 {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        auto sheet = workbook::WorkbookReader().readSheet(file, "Sheet1");
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rows = sheet.rows.size();
-        best = std::min(best, seconds);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("no pipe");
+    std::cout.flush();
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        Times result{-1, -1};
+        try {
+            result = work();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << "\n";
+        }
+        ssize_t written = write(pipeEnds[1], &result, sizeof result);
+        _exit(written == sizeof result && result.wall >= 0 ? 0 : 1);
     }
-    return best;
+    close(pipeEnds[1]);
+    Times result{-1, -1};
+    ssize_t got = read(pipeEnds[0], &result, sizeof result);
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (got != sizeof result || result.wall < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("a measurement failed");
+    return {result, usage.ru_maxrss};
+}
+
+Measured best(int runs, const std::function<Times()>& work)
+{
+    Measured out{{}, 0};
+    for (int i = 0; i < runs; ++i) {
+        Measured one = inChild(work);
+        out.times = out.times.best(one.times);
+        out.peakKb = std::max(out.peakKb, one.peakKb);
+    }
+    return out;
+}
+
+double childrenCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The .xls reader works in a child process of its own, whose time counts too.
+Times ours(const fs::path& file)
+{
+    double childrenBefore = childrenCpu();
+    Stopwatch stopwatch;
+    auto sheet = workbook::WorkbookReader().readSheet(file, "Sheet1");
+    if (sheet.rows.empty())
+        throw std::runtime_error("no rows read from " + file.string());
+    Times times = stopwatch.elapsed();
+    times.cpu += childrenCpu() - childrenBefore;
+    return times;
+}
+
+Times xlsxFloor(const fs::path& file)
+{
+    Stopwatch stopwatch;
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    zip_file_t* entry = archive ? zip_fopen(archive, "xl/worksheets/sheet1.xml", 0) : nullptr;
+    if (!entry)
+        throw std::runtime_error("no sheet part in " + file.string());
+    static char buffer[1 << 16];
+    while (zip_fread(entry, buffer, sizeof buffer) > 0) {
+    }
+    zip_fclose(entry);
+    zip_discard(archive);
+    return stopwatch.elapsed();
+}
+
+Times xlsFloor(const fs::path& file)
+{
+    Stopwatch stopwatch;
+    const void* handle = nullptr;
+    unsigned rows = 0;
+    unsigned short columns = 0;
+    if (freexl_open(file.c_str(), &handle) != FREEXL_OK || freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+        throw std::runtime_error("FreeXL cannot read " + file.string());
+    FreeXL_CellValue cell;
+    for (unsigned row = 0; row < rows; ++row)
+        for (unsigned short column = 0; column < columns; ++column)
+            freexl_get_cell_value(handle, row, column, &cell);
+    freexl_close(handle);
+    return stopwatch.elapsed();
+}
+
+// "name WALL CPU" lines of a reference script; a reader that cannot run is left out, and said.
+void readReferences(const std::string& command, std::map<std::string, Times>& into)
+{
+    std::string output;
+    try {
+        output = run(command);
+    } catch (const std::exception& error) {
+        std::cout << error.what() << "\n";
+        return;
+    }
+    std::istringstream lines(output);
+    std::string name;
+    Times times;
+    while (lines >> name >> times.wall >> times.cpu)
+        into[name] = times;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int rowCount = argc > 1 ? std::atoi(argv[1]) : 65000;
-    int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    int rowCount = number(argc, argv, 1, 65000);
+    int runs = number(argc, argv, 2, 5);
     const char* keep = std::getenv("PENSORA_BENCH_DIR");
-    auto folder = keep ? std::filesystem::path(keep)
-                       : std::filesystem::temp_directory_path() / ("pensora-workbook-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    auto folder = keep ? fs::path(keep) : fs::temp_directory_path() / ("pensora-workbook-bench-" + std::to_string(getpid()));
+    fs::create_directories(folder);
     auto xlsx = folder / ("beneficiaries-" + std::to_string(rowCount) + ".xlsx");
     auto xls = folder / ("beneficiaries-" + std::to_string(rowCount) + ".xls");
     auto cleanUp = [&] {
         if (!keep)
-            std::filesystem::remove_all(folder);
+            fs::remove_all(folder);
     };
     try {
-        if (!std::filesystem::exists(xls) || !std::filesystem::exists(xlsx)) {
+        if (!fs::exists(xls) || !fs::exists(xlsx)) {
             std::cout << "Writing " << rowCount << " rows of the MC layout (.xlsx by libxlsxwriter, .xls by xlwt)..."
                       << std::endl;
-            demo::BeneficiaryWorkbook::write(xlsx, beneficiaries(rowCount), demo::WorkbookLayout::MC);
+            inChild([&] {
+                demo::BeneficiaryWorkbook::write(xlsx, beneficiaries(rowCount), demo::WorkbookLayout::MC);
+                return Times{0, 0};
+            });
             run("/usr/bin/python3 " + quotedPath(referenceScript) + " xls-from-xlsx " + quotedPath(xlsx) + " " +
                 quotedPath(xls));
         }
 
-        size_t xlsRows = 0, xlsxRows = 0;
-        double ours[2] = {bestSeconds(xls, runs, xlsRows), bestSeconds(xlsx, runs, xlsxRows)};
-        std::map<std::string, double> reference;
-        std::istringstream lines(run("/usr/bin/python3 " + quotedPath(referenceScript) + " time " + quotedPath(xls) +
-                                     " " + quotedPath(xlsx)));
-        std::string name;
-        double seconds;
-        while (lines >> name >> seconds)
-            reference[name] = seconds;
-
-        std::printf("\n%-6s %8s %8s %14s %14s %8s\n", "format", "rows", "pensora", "reference", "reference s",
-                    "ratio");
-        const char* formats[2] = {".xls", ".xlsx"};
-        const char* readers[2] = {"xlrd", "openpyxl-ro"};
-        const char* keys[2] = {"xlrd", "openpyxl"};
-        size_t rowsRead[2] = {xlsRows, xlsxRows};
-        bool met = true;
+        const fs::path files[2] = {xls, xlsx};
+        Measured pensora[2], floor[2];
         for (int i = 0; i < 2; ++i) {
-            double ratio = reference[keys[i]] / ours[i];
-            met = met && ratio >= 10;
-            std::printf("%-6s %8zu %7.3fs %14s %13.3fs %7.1fx\n", formats[i], rowsRead[i], ours[i], readers[i],
-                        reference[keys[i]], ratio);
+            pensora[i] = best(runs, [&] { return ours(files[i]); });
+            floor[i] = best(runs, [&] { return i == 0 ? xlsFloor(files[i]) : xlsxFloor(files[i]); });
         }
-        std::printf("\ntarget: at least 10x faster than each reference reader: %s\n", met ? "met" : "NOT met");
+        std::map<std::string, Times> reference;
+        readReferences("/usr/bin/python3 " + quotedPath(referenceScript) + " time " + quotedPath(xls) + " " +
+                           quotedPath(xlsx),
+                       reference);
+        readReferences("Rscript " + quotedPath(readxlScript) + " " + quotedPath(xls) + " " + quotedPath(xlsx) +
+                           " || echo 'readxl cannot run: tools/install-bench-references installs it'",
+                       reference);
+
+        std::printf("\n%-6s %7s %7s %6s | %-14s %7s %7s %6s\n", "format", "pensora", "cpu", "peak", "compared with",
+                    "wall", "cpu", "ratio");
+        const char* formats[2] = {".xls", ".xlsx"};
+        const std::vector<std::string> readers[2] = {{"FreeXL-alone", "xlrd", "readxl-xls"},
+                                                     {"inflating", "openpyxl", "readxl-xlsx"}};
+        for (int i = 0; i < 2; ++i) {
+            reference[readers[i][0]] = floor[i].times;
+            for (size_t r = 0; r < readers[i].size(); ++r) {
+                auto found = reference.find(readers[i][r]);
+                std::printf("%-6s %6.3fs %6.3fs %4ldMB | %-14s ", r ? "" : formats[i], pensora[i].times.wall,
+                            pensora[i].times.cpu, pensora[i].peakKb / 1024, readers[i][r].c_str());
+                if (found == reference.end())
+                    std::printf("%7s\n", "-");
+                else
+                    std::printf("%6.3fs %6.3fs %5.2fx\n", found->second.wall, found->second.cpu,
+                                found->second.cpu / pensora[i].times.cpu);
+            }
+        }
+        std::printf("\nratio: the other's CPU time over ours (under 1 for the floor: how far above it we are)\n"
+                    "targets: .xlsx within 2x its floor, 3x readxl, 10x openpyxl, at most 80 MB; .xls within 1.2x "
+                    "FreeXL alone, 10x xlrd and readxl\n");
         cleanUp();
         return 0;
     } catch (const std::exception& error) {

@@ -6,7 +6,7 @@
   workbook-bench-reference.py time FILE.xls FILE.xlsx [RUNS]
       reads every cell of "Sheet1" of each with the readers Debian ships for Python, python3-xlrd
       for .xls and python3-openpyxl in read-only mode for .xlsx, and prints the best time of RUNS
-      (default 3) as "xlrd SECONDS" and "openpyxl SECONDS"
+      (default 3) as "xlrd WALL CPU" and "openpyxl WALL CPU", in seconds
 """
 
 import sys
@@ -48,13 +48,14 @@ def read_xlsx(path):
 
 
 def best_time(read, path, runs):
-    best = None
+    wall = cpu = None
     for _ in range(runs):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         read(path)
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best
+        elapsed, elapsed_cpu = time.perf_counter() - start, time.process_time() - start_cpu
+        wall = elapsed if wall is None else min(wall, elapsed)
+        cpu = elapsed_cpu if cpu is None else min(cpu, elapsed_cpu)
+    return "%.6f %.6f" % (wall, cpu)
 
 
 def main(argv):
@@ -63,8 +64,8 @@ def main(argv):
         return 0
     if len(argv) in (4, 5) and argv[1] == "time":
         runs = int(argv[4]) if len(argv) == 5 else 3
-        print("xlrd %.6f" % best_time(read_xls, argv[2], runs), flush=True)
-        print("openpyxl %.6f" % best_time(read_xlsx, argv[3], runs), flush=True)
+        print("xlrd %s" % best_time(read_xls, argv[2], runs), flush=True)
+        print("openpyxl %s" % best_time(read_xlsx, argv[3], runs), flush=True)
         return 0
     print(__doc__, file=sys.stderr)
     return 2
