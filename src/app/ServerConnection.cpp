@@ -3,6 +3,7 @@
 #include "app/ProgramFolder.h"
 #include "sql/EmbeddedServerFile.h"
 #include "sql/OdbcConnection.h"
+#include "sql/SqlError.h"
 #include "sql/Value.h"
 #include "store/ConnectionString.h"
 
@@ -15,9 +16,15 @@ namespace pensora::app {
 std::unique_ptr<sql::Connection> openServer(const std::string& serverName, const std::string& password)
 {
     std::string name = sql::trimmed(serverName);
-    if (strcasecmp(name.c_str(), EmbeddedServerName) == 0)
-        return sql::openEmbeddedServerFile(ProgramFolder::file(EmbeddedServerFile));
-    return std::make_unique<sql::OdbcConnection>(store::connectionString(name, password));
+    try {
+        if (strcasecmp(name.c_str(), EmbeddedServerName) == 0)
+            return sql::openEmbeddedServerFile(ProgramFolder::file(EmbeddedServerFile));
+        return std::make_unique<sql::OdbcConnection>(store::connectionString(name, password));
+    } catch (const sql::ServerBusy&) {
+        throw;
+    } catch (const sql::SqlError& refused) {
+        throw sql::ConnectionFailed(refused.message());
+    }
 }
 
 std::unique_ptr<store::SettingsStore> openSettingsStore()

@@ -20,8 +20,6 @@ std::string upperCased(std::string text)
     return text;
 }
 
-const char* const EnterCorrectDetails = "Enter correct Servername and Password";
-
 }  // namespace
 
 ServerDetails::Entries ServerDetails::load()
@@ -57,7 +55,7 @@ ServerDetails::ConnectResult ServerDetails::connect(const std::string& serverBox
         server.query("select pocode, poname from post.dcl.poinfo where pocategory='H'");
         return ConnectResult::Connected;
     } catch (const std::exception& failure) {
-        person_.alert(failureDescription(failure) + EnterCorrectDetails, FailureTitle);
+        person_.alert(failureDescription(failure) + serverDetailsAdvice(failure), FailureTitle);
         return ConnectResult::Failed;
     }
 }
@@ -78,8 +76,11 @@ ServerDetails::SaveResult ServerDetails::save(const std::string& serverBox, cons
         return saveSteps(serverName, password);
     } catch (const std::exception& failure) {
         const std::string context = session_.lastStatement() + failureDescription(failure);
-        person_.alert(context + EnterCorrectDetails, FailureTitle);
-        person_.inform(context + "Server Name or Password is incorrect.Press any key to Continue...", "Info Done");
+        person_.alert(context + serverDetailsAdvice(failure), FailureTitle);
+        // Only a refused connection is a wrong name or password: a full disk or a refused
+        // statement says its own words alone.
+        if (isConnectionFailure(failure))
+            person_.inform(context + "Server Name or Password is incorrect.Press any key to Continue...", "Info Done");
         return SaveResult::EndProgram;
     }
 }

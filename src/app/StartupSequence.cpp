@@ -35,6 +35,16 @@ std::string failureDescription(const std::exception& failure)
     return failure.what();
 }
 
+bool isConnectionFailure(const std::exception& failure)
+{
+    return dynamic_cast<const sql::ConnectionFailed*>(&failure) != nullptr;
+}
+
+std::string serverDetailsAdvice(const std::exception& failure)
+{
+    return isConnectionFailure(failure) ? "Enter correct Servername and Password" : "";
+}
+
 StartupSequence::Result StartupSequence::run()
 {
     try {
@@ -43,7 +53,9 @@ StartupSequence::Result StartupSequence::run()
         // One box and one visit to the server details: repeating both after the window closes
         // would only show the same statement again without its description.
         person_.alert(failureDescription(failure) + session_.lastStatement(), FailureTitle);
-        showServerDetails_();
+        // A damaged or read-only program folder, or a refused statement, is not mended there.
+        if (isConnectionFailure(failure))
+            showServerDetails_();
         session_.closeSettingsStore();
         Result failed;
         failed.failed = true;

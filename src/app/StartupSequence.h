@@ -27,7 +27,8 @@ public:
         Outcome outcome = Outcome::ShowMainWindow;
         // The head-office items of the menu are disabled (the office is not a head office).
         bool subOfficeMenu = false;
-        // A failure was reported (critical box) and the server details were shown.
+        // A failure was reported (critical box); after a connection failure the server details
+        // were shown.
         bool failed = false;
         // Another run held the working tables: start-up left them as they were and said so.
         bool tablesBusy = false;
@@ -66,5 +67,11 @@ std::string missingOfficeCodeListMessage();
 // The description of a failure as the operator reads it: the server's message, else the text of
 // the exception.
 std::string failureDescription(const std::exception& failure);
+
+// Whether the connection to the server could not be opened: the one failure after which the
+// server details are worth giving again (not a refused statement, a full disk or a bad file).
+bool isConnectionFailure(const std::exception& failure);
+// "Enter correct Servername and Password" after a connection failure; nothing after any other.
+std::string serverDetailsAdvice(const std::exception& failure);
 
 }  // namespace pensora::app

@@ -17,14 +17,12 @@ namespace {
 
 const WindowRegistration registration{"FrmRecheck", makeWindow<FrmRecheck>};
 
-const char* const EnterCorrectDetails = "Enter correct Servername and Password";
-
 // The server details are worth giving again only when the server refused the connection itself.
 std::string connectionFailure(const std::exception& failure, const app::Session& session)
 {
-    if (dynamic_cast<const sql::SqlError*>(&failure) == nullptr)
+    if (!app::isConnectionFailure(failure))
         return app::failureDescription(failure);
-    return app::failureDescription(failure) + session.lastStatement() + EnterCorrectDetails;
+    return app::failureDescription(failure) + session.lastStatement() + app::serverDetailsAdvice(failure);
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ void MasterFileGeneration::reportFailure(const std::exception& failure, const Ru
     } catch (const std::exception& unwritten) {
         person_.alert(app::failureDescription(unwritten), app::FailureTitle);
     }
-    const char* const advice = "Enter correct Servername and Password";
+    const std::string advice = app::serverDetailsAdvice(failure);
     person_.alert(description + statements.current + advice, app::FailureTitle);
     person_.alert(description + statements.second + advice, app::FailureTitle);
 }

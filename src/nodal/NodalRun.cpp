@@ -337,8 +337,9 @@ RunResult NodalRun::postingFailed(const std::exception& failure)
     writeStatementFile("errorqry1.txt", rowStatement_);
     writeStatementFile("errorqry.txt", current_);
     std::string description = app::failureDescription(failure);
-    person_.alert(description + current_ + LoginAdvice, app::FailureTitle);
-    person_.alert(description + rowStatement_ + LoginAdvice, app::FailureTitle);
+    const std::string advice = app::serverDetailsAdvice(failure);
+    person_.alert(description + current_ + advice, app::FailureTitle);
+    person_.alert(description + rowStatement_ + advice, app::FailureTitle);
     return RunResult::of(RunResult::Outcome::Failed);
 }
 

@@ -88,7 +88,6 @@ public:
     static constexpr const char* RepeatedInSheet = "Duplicate data found in excel sheet hence not posted";
     static constexpr const char* NoFinacleData = "Finacle data not available.....";
     static constexpr const char* AlreadyMigrated = "Duplicate data found in the excel sheet hence not posted";
-    static constexpr const char* LoginAdvice = "Enter correct Servername and Password";
 
     NodalRun(sql::Connection& server, store::SettingsStore& store, app::Operator& person, NodalInstallation where);
 

@@ -24,6 +24,13 @@ private:
     std::string statement_;
 };
 
+// The connection could not be opened: the server name, the password, the network or the
+// server's file. Only this failure makes the server details worth giving again.
+class ConnectionFailed : public SqlError {
+public:
+    using SqlError::SqlError;
+};
+
 // The embedded server's write lock stayed with another connection past the wait: the statement
 // changed nothing. A run refused so is busy, as one refused by the run lock.
 class ServerBusy : public SqlError {

@@ -172,28 +172,49 @@ TEST(ServerDetails, SaveEndsTheProgramWhereItCannotWork)
     }
 }
 
-TEST(ServerDetails, AFailingSaveShowsTheStatementTwiceAndEndsTheProgram)
+// A Save that fails ends the program; only a connection that could not be opened is blamed on
+// the name and password, a refused statement shows its own words.
+TEST(ServerDetails, AFailingSaveShowsTheStatementAndEndsTheProgram)
 {
-    test::Installation installation(demo::scenario::small(), false);
-    installation.run("drop table post.dcl.poinfo");
-    Window window(installation.keyring);
-    EXPECT_EQ(window.details.save("EMBEDDED", "pw"), Save::EndProgram);
-    ASSERT_EQ(window.person.messages.size(), 2u);
-    const std::string statement = "select a.pocategory,a.poname,b.pincode from post.dcl.default_po_name a, "
-                                  "post.dcl.poinfo b where a.pocode = b.pocode ";
-    const auto& critical = window.person.messages[0];
-    const auto& info = window.person.messages[1];
-    EXPECT_EQ(critical.kind, "alert");
-    EXPECT_EQ(critical.title, "KX - Utility");
-    EXPECT_EQ(critical.text.rfind(statement, 0), 0u) << critical.text;
-    EXPECT_TRUE(critical.text.ends_with("Enter correct Servername and Password"));
-    EXPECT_EQ(info.kind, "inform");
-    EXPECT_EQ(info.title, "Info Done");
-    std::string description = critical.text.substr(statement.size(), critical.text.size() - statement.size() -
-                                                                          std::string("Enter correct Servername and Password").size());
-    EXPECT_FALSE(description.empty());
-    EXPECT_EQ(info.text, statement + description + "Server Name or Password is incorrect.Press any key to Continue...");
-    EXPECT_FALSE(installation.settingsStore().settings());
+    const std::string advice = "Enter correct Servername and Password";
+    const std::string wrongDetails = "Server Name or Password is incorrect.Press any key to Continue...";
+    struct Case {
+        const char* name;
+        const char* damage;
+        std::string statement;
+        bool connectionFailed;
+    } cases[] = {
+        {"a statement refused", "drop table post.dcl.poinfo",
+         "select a.pocategory,a.poname,b.pincode from post.dcl.default_po_name a, "
+         "post.dcl.poinfo b where a.pocode = b.pocode ",
+         false},
+        {"no server to connect to", nullptr, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Installation installation(demo::scenario::small(), false);
+        if (c.damage)
+            installation.run(c.damage);
+        else
+            std::filesystem::remove(installation.folder.file("embedded-server.db"));
+        Window window(installation.keyring);
+        EXPECT_EQ(window.details.save("EMBEDDED", "pw"), Save::EndProgram);
+        ASSERT_EQ(window.person.messages.size(), c.connectionFailed ? 2u : 1u);
+        const auto& critical = window.person.messages[0];
+        EXPECT_EQ(critical.kind, "alert");
+        EXPECT_EQ(critical.title, "KX - Utility");
+        EXPECT_EQ(critical.text.rfind(c.statement, 0), 0u) << critical.text;
+        EXPECT_EQ(critical.text.ends_with(advice), c.connectionFailed) << critical.text;
+        if (c.connectionFailed) {
+            const auto& info = window.person.messages[1];
+            EXPECT_EQ(info.kind, "inform");
+            EXPECT_EQ(info.title, "Info Done");
+            std::string description = critical.text.substr(0, critical.text.size() - advice.size());
+            EXPECT_FALSE(description.empty());
+            EXPECT_EQ(info.text, description + wrongDetails);
+        }
+        EXPECT_FALSE(installation.settingsStore().settings());
+    }
 }
 
 TEST(ServerDetails, ARegisterRebuildThatFailsHalfwayLeavesTheRegisterAsItWas)
@@ -209,7 +230,7 @@ TEST(ServerDetails, ARegisterRebuildThatFailsHalfwayLeavesTheRegisterAsItWas)
     installation.run("drop table post.dcl.sodb_name");
     Window window(installation.keyring);
     EXPECT_EQ(window.details.save("EMBEDDED", "pw"), Save::EndProgram);
-    ASSERT_EQ(window.person.messages.size(), 2u);
+    ASSERT_EQ(window.person.messages.size(), 1u);
     EXPECT_EQ(window.person.messages[0].text.find("insert into post.dbo.pos select a.pocode,a.poname,b.dbname"), 0u)
         << window.person.messages[0].text;
     EXPECT_EQ(registerRows(installation), before);

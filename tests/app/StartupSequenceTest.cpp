@@ -158,10 +158,22 @@ const std::vector<Scenario>& scenarios()
                   "Info Done"}};
          },
          0, {}},
-        {"a statement that fails: one critical box with the statement, then the server details",
+        {"no server to connect to: one critical box, then the server details", [] { return demo::scenario::small(); },
+         true, true,
+         [](test::Installation& installation) {
+             std::filesystem::remove(installation.folder.file("embedded-server.db"));
+         },
+         Outcome::ShowMainWindow, nullptr, 1,
+         [](test::Installation&, StartupRun& run) {
+             ASSERT_EQ(run.person.messages.size(), 1u);
+             EXPECT_EQ(run.person.messages[0].kind, "alert");
+             EXPECT_NE(run.person.messages[0].text.find("embedded-server.db"), std::string::npos);
+             EXPECT_TRUE(run.result.failed);
+         }},
+        {"a statement that fails: one critical box with the statement, and no suggestion of the server details",
          [] { return demo::scenario::small(); }, true, true,
          [](test::Installation& installation) { installation.run("drop table post.dcl.default_po_name"); },
-         Outcome::ShowMainWindow, nullptr, 1,
+         Outcome::ShowMainWindow, nullptr, 0,
          [](test::Installation& installation, StartupRun& run) {
              ASSERT_EQ(run.person.messages.size(), 1u);
              const auto& box = run.person.messages[0];
@@ -184,7 +196,7 @@ const std::vector<Scenario>& scenarios()
              text.insert(at, "\r\nONLY,THREE,FIELDS\r\n");
              test::writeFile(installation.folder.file("NregFundaraCodes.csv"), text);
          },
-         Outcome::ShowMainWindow, nullptr, 1,
+         Outcome::ShowMainWindow, nullptr, 0,
          [](test::Installation& installation, StartupRun& run) {
              ASSERT_EQ(run.person.messages.size(), 1u);
              const auto& box = run.person.messages[0];

@@ -186,8 +186,11 @@ TEST_F(ServerDetFixture, AFailedSaveEndsTheProgram)
     type(password(), "pw");
     QTest::mouseClick(connectButton(), Qt::LeftButton);  // fails: poinfo is gone
     QTest::mouseClick(saveButton(), Qt::LeftButton);
-    ASSERT_EQ(person.messages.size(), 3u);
-    EXPECT_TRUE(person.messages[2].text.ends_with("Server Name or Password is incorrect.Press any key to Continue..."));
+    // A refused statement is not blamed on the name and password: one box with the statement.
+    ASSERT_EQ(person.messages.size(), 2u);
+    EXPECT_EQ(person.messages[1].kind, "alert");
+    EXPECT_NE(person.messages[1].text.find("post.dcl.poinfo"), std::string::npos) << person.messages[1].text;
+    EXPECT_EQ(person.messages[1].text.find("Enter correct Servername"), std::string::npos) << person.messages[1].text;
     EXPECT_TRUE(gui::ProgramEnd::requested());
     EXPECT_FALSE(window->isVisible());
     gui::ProgramEnd::reset();

@@ -90,7 +90,8 @@ TEST(GenerationFaults, EachStatementOfARunRefusedInTurnIsHandledAndTheNextRunSuc
         if (refused && refused->kind == Kind::Failed) {
             ASSERT_GE(messages.size(), 2u);
             EXPECT_EQ(messages[messages.size() - 2].kind, "alert");
-            EXPECT_TRUE(messages.back().text.ends_with("Enter correct Servername and Password"));
+            // A refused statement is no reason to give the server details again.
+            EXPECT_EQ(messages.back().text.find("Enter correct Servername and Password"), std::string::npos);
         }
         expectWholePartFiles(installation);
         EXPECT_TRUE(lockIsFree(installation));

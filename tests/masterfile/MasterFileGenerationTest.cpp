@@ -44,6 +44,7 @@ std::vector<std::string> lines(const std::filesystem::path& file)
     return out;
 }
 
+// The server details are suggested only when the connection could not be opened.
 const char* const advice = "Enter correct Servername and Password";
 
 }  // namespace
@@ -306,8 +307,10 @@ TEST(MasterFileGenerationTest, ANullInTheMasterTableStopsTheRunBeforeAnyPartNami
     EXPECT_EQ(messages[0].title, "KX - Utility");
     EXPECT_TRUE(messages[0].text.starts_with("The account ")) << messages[0].text;
     EXPECT_NE(messages[0].text.find(" of office " + so.code + " has no value in the column VAQ_code"), std::string::npos);
-    EXPECT_TRUE(messages[0].text.ends_with(errorQuery + advice));
-    EXPECT_TRUE(messages[1].text.ends_with(insert + advice));
+    EXPECT_TRUE(messages[0].text.ends_with(errorQuery));
+    EXPECT_TRUE(messages[1].text.ends_with(insert));
+    for (const auto& message : messages)
+        EXPECT_EQ(message.text.find(advice), std::string::npos) << message.text;
 }
 
 TEST(MasterFileGenerationTest, AStatementRefusedMidRunGoesToTheHandlerWithItsStatementFiles)
@@ -320,8 +323,8 @@ TEST(MasterFileGenerationTest, AStatementRefusedMidRunGoesToTheHandlerWithItsSta
     EXPECT_EQ(test::readFile(installation.home.file("errorqry.txt")), "truncate table post.dbo.qor_temp\r\n");
     const auto& messages = installation.person.messages;
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].text.ends_with("truncate table post.dbo.qor_temp" + std::string(advice)));
-    EXPECT_TRUE(messages[1].text.ends_with(advice));
+    EXPECT_TRUE(messages[0].text.ends_with("truncate table post.dbo.qor_temp"));
+    EXPECT_EQ(messages[1].text.find(advice), std::string::npos);
     EXPECT_TRUE(installation.outputFiles(".xml").empty());
 }
 

@@ -136,7 +136,7 @@ TEST(FinacleImport, ARecordingThatFailsRecordsNothing)
     EXPECT_EQ(f.count("nregavaq.dbo.finaclemaster"), 0u);
     ASSERT_EQ(f.person.messages.size(), 3u);  // the part file's message, then the two failure boxes
     EXPECT_EQ(f.person.messages[1].kind, "alert");
-    EXPECT_TRUE(f.person.messages[1].text.ends_with(NodalRun::LoginAdvice)) << f.person.messages[1].text;
+    EXPECT_EQ(f.person.messages[1].text.find("Enter correct Servername"), std::string::npos) << f.person.messages[1].text;
     EXPECT_NE(f.person.messages[1].text.find("Sitaram Prasad"), std::string::npos) << f.person.messages[1].text;
 }
 

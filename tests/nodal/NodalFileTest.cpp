@@ -196,7 +196,7 @@ TEST(NodalFile, AFailedPostingIsUndoneAndNamesItsStatements)
         EXPECT_EQ(message.kind, "alert");
         EXPECT_EQ(message.title, "KX - Utility");
         EXPECT_NE(message.text.find("String or binary data would be truncated."), std::string::npos) << message.text;
-        EXPECT_TRUE(message.text.ends_with(statement + NodalRun::LoginAdvice)) << message.text;
+        EXPECT_TRUE(message.text.ends_with(statement)) << message.text;
     }
 }
 
