@@ -50,6 +50,9 @@ ReportFile::~ReportFile()
 
 void ReportFile::line(std::string_view text)
 {
+    // The stream keeps no error of its own: the system's (a full disk, a quota) is read from
+    // errno right after the write that failed.
+    errno = 0;
     out_ << text << "\r\n";
     ++lines_;
     check();
@@ -59,6 +62,7 @@ void ReportFile::close()
 {
     if (closed_)
         return;
+    errno = 0;
     out_.close();
     check();
     try {
@@ -71,8 +75,11 @@ void ReportFile::close()
 
 void ReportFile::check()
 {
-    if (out_.fail())
-        throw ReportFileError("The report file " + path_.string() + " cannot be written.");
+    if (!out_.fail())
+        return;
+    const int error = errno;
+    throw ReportFileError("The report file " + path_.string() + " cannot be written" +
+                          (error != 0 ? ": " + std::string(std::strerror(error)) + "." : std::string(".")));
 }
 
 }  // namespace pensora::reports
