@@ -49,14 +49,15 @@ TEST(BankDetails, SaveAddsTheFieldsToARecordThatMissedTheMigration)
 
 TEST(BankDetails, EntriesLongerThanTheirFieldAreNamed)
 {
-    const std::string fifty(50, 'A');
-    EXPECT_FALSE((BankDetails{fifty, fifty, "12345678", fifty}.tooLong()));
+    // The IFSC code and the account go into every record of State_master: char(13) and nchar(20).
+    const std::string ifsc(13, 'I'), account(20, '1'), fifty(50, 'A');
+    EXPECT_FALSE((BankDetails{ifsc, account, "12345678", fifty}.tooLong()));
     struct Case {
         BankDetails details;
         std::string message;
     } cases[] = {
-        {{fifty + "B", "1", "1", "N"}, "IFSC Code of Bank may hold at most 50 characters; the entry has 51."},
-        {{"I", fifty + "B", "1", "N"}, "HO Bank A/c No. may hold at most 50 characters; the entry has 51."},
+        {{ifsc + "B", "1", "1", "N"}, "IFSC Code of Bank may hold at most 13 characters; the entry has 14."},
+        {{"I", account + "2", "1", "N"}, "HO Bank A/c No. may hold at most 20 characters; the entry has 21."},
         {{"I", "1", "123456789", "N"}, "Nodel office SOLID may hold at most 8 characters; the entry has 9."},
         {{"I", "1", "1", fifty + "B"}, "Nodal Office Name may hold at most 50 characters; the entry has 51."},
     };

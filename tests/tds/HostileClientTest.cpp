@@ -235,18 +235,19 @@ TEST_F(HostileClient, AClientThatStopsReadingLosesItsSessionAndItsWork)
     stuck.read();
     stuck.batch(huge);  // and never read
     serverStillAnswers();
+    auto ended = [&] {
+        auto lines = serve.lines();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("client stopped reading") != std::string::npos;
+        });
+    };
+    for (int attempt = 0; attempt < 200 && !ended(); ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(ended());
+    // Its transaction is gone with it: another session writes, and the row it left open is not there.
     sql::OdbcConnection other(serve.connectionString());
-    long long count = 1;
-    for (int attempt = 0; attempt < 200 && count != 0; ++attempt) {
-        count = other.query("SELECT COUNT(*) FROM post.dbo.wide WHERE k = -1")->value(0).toInteger().value_or(-1);
-        if (count != 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(count, 0);
-    auto lines = serve.lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("client stopped reading") != std::string::npos;
-    }));
+    other.execute("INSERT INTO post.dbo.wide (k, v) VALUES (-2, 'after')");
+    EXPECT_EQ(other.query("SELECT COUNT(*) FROM post.dbo.wide WHERE k = -1")->value(0).toInteger(), 0);
 }
 
 TEST_F(HostileClient, ADroppedSessionReleasesItsApplicationLock)
