@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -95,6 +96,40 @@ inline Measured command(const fs::path& home, std::vector<std::string> arguments
 inline int number(int argc, char** argv, int index, int fallback)
 {
     return argc > index ? std::atoi(argv[index]) : fallback;
+}
+
+// Runs work in a child process and gives its times with the child's peak memory. A child's peak
+// counts the memory of the process it was forked from, so a bench's heavy work (making a demo,
+// a floor) runs in children and the bench stays small itself.
+template <typename Work>
+Measured inChild(Work work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("no pipe");
+    std::cout.flush();
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        Times result{-1, -1};
+        try {
+            result = work();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << "\n";
+        }
+        ssize_t written = write(pipeEnds[1], &result, sizeof result);
+        _exit(written == sizeof result && result.wall >= 0 ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    Times result{-1, -1};
+    ssize_t got = read(pipeEnds[0], &result, sizeof result);
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (got != sizeof result || result.wall < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("a measurement failed");
+    return {result, usage.ru_maxrss};
 }
 
 }  // namespace pensora::bench

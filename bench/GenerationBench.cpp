@@ -53,36 +53,6 @@ namespace {
 
 const fs::path referenceScript = fs::path(__FILE__).parent_path().parent_path() / "tools" / "workbook-bench-reference.py";
 
-// A child's peak memory counts the memory of the process it was forked from: the bench's own
-// heavy work (making the demo, the floor) runs in children, so that it stays small itself.
-template <typename Work>
-Times inChild(Work work)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        throw std::runtime_error("no pipe");
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        Times result{-1, -1};
-        try {
-            result = work();
-        } catch (const std::exception& error) {
-            std::cerr << error.what() << "\n";
-        }
-        ssize_t written = write(pipeEnds[1], &result, sizeof result);
-        _exit(written == sizeof result && result.wall >= 0 ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    Times result{-1, -1};
-    ssize_t got = read(pipeEnds[0], &result, sizeof result);
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (got != sizeof result || result.wall < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("a measurement failed");
-    return result;
-}
 
 // A demo folder with its offices mapped and its bank details saved, ready for generate.
 void prepare(const fs::path& home, int offices, int accounts, int rows)
@@ -350,11 +320,11 @@ Result measure(const fs::path& home, const std::string& label, const std::string
         result.peakKb = std::max(result.peakKb, once.peakKb);
         sync();
         result.sheet = result.sheet.best(
-            inChild([&] { return format == ".xls" ? xlsSheetFloor(file) : xlsxSheetFloor(file); }));
+            inChild([&] { return format == ".xls" ? xlsSheetFloor(file) : xlsxSheetFloor(file); }).times);
         result.database = result.database.best(
-            inChild([&] { return databaseFloor(home, workbook::WorkbookReader().readSheet(file, "Sheet1")); }));
+            inChild([&] { return databaseFloor(home, workbook::WorkbookReader().readSheet(file, "Sheet1")); }).times);
         sync();
-        result.xml = result.xml.best(inChild([&] { return xmlFloor(home, home / "floor.xml"); }));
+        result.xml = result.xml.best(inChild([&] { return xmlFloor(home, home / "floor.xml"); }).times);
     }
     fs::remove(home / "native-floor.db");
     return result;

@@ -82,37 +82,6 @@ std::string run(const std::string& command)
 std::string quotedPath(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // `work` (which returns its own times) in a child; its peak resident memory comes from the kernel.
-template <typename Work>
-Measured inChild(Work work)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        throw std::runtime_error("no pipe");
-    std::cout.flush();
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        Times result{-1, -1};
-        try {
-            result = work();
-        } catch (const std::exception& error) {
-            std::cerr << error.what() << "\n";
-        }
-        ssize_t written = write(pipeEnds[1], &result, sizeof result);
-        _exit(written == sizeof result && result.wall >= 0 ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    Times result{-1, -1};
-    ssize_t got = read(pipeEnds[0], &result, sizeof result);
-    close(pipeEnds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (got != sizeof result || result.wall < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("a measurement failed");
-    return {result, usage.ru_maxrss};
-}
-
 Measured best(int runs, const std::function<Times()>& work)
 {
     Measured out{{}, 0};
