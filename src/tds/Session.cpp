@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <optional>
 #include <strings.h>
 
 namespace pensora::tds {
@@ -230,20 +231,16 @@ void Session::sqlBatch(const Message& message)
     if (statements.empty())
         tokens_.done(DoneToken::Done, DoneStatus::Final, DoneCommand::None);
     for (size_t i = 0; i < statements.size(); ++i) {
-        auto outcome = runStatement(statements[i], DoneToken::Done, i + 1 == statements.size());
-        if (outcome == Outcome::Cancelled)
+        ++statistics_.statements;
+        // A refused statement ends its batch, with what ran before it kept; so does a cancel.
+        if (runStatement(statements[i], DoneToken::Done, i + 1 == statements.size()) != Outcome::Done)
             break;
-        // A refused statement ends its batch, with what ran before it kept.
-        if (outcome == Outcome::Failed) {
-            break;
-        }
     }
     endResponse();
 }
 
 Session::Outcome Session::runStatement(std::string_view statement, DoneToken doneToken, bool last)
 {
-    ++statistics_.statements;
     auto words = BatchText::leadingWords(statement, 8);
     if (words.empty()) {
         tokens_.done(doneToken, doneStatus(last, false), DoneCommand::None);
@@ -487,80 +484,69 @@ void Session::rpc(const Message& message)
 
 Session::Outcome Session::runCall(const RpcCall& call, bool last)
 {
+    std::optional<sql::Value> handle;
+    Outcome outcome = callProcedure(call, handle);
+    endProcedure(call, outcome, last, handle ? &*handle : nullptr);
+    return outcome;
+}
+
+// One procedure call's statements and tokens, without its end; `handle` is set to the handle a
+// statement was prepared under.
+Session::Outcome Session::callProcedure(const RpcCall& call, std::optional<sql::Value>& handle)
+{
     ProcId procedure = procedureOf(call);
     const auto& parameters = call.parameters;
     for (size_t i = 0; i < parameters.size(); ++i)
-        if (!parameters[i].supported) {
-            auto outcome = fail("The embedded server cannot take parameter " +
-                                    (parameters[i].name.empty() ? std::to_string(i + 1) : parameters[i].name) +
-                                    " of type " + parameters[i].type.name() + ".",
-                                DoneToken::DoneInProc);
-            endProcedure(call, outcome, last, nullptr);
-            return outcome;
-        }
+        if (!parameters[i].supported)
+            return fail("The embedded server cannot take parameter " +
+                            (parameters[i].name.empty() ? std::to_string(i + 1) : parameters[i].name) + " of type " +
+                            parameters[i].type.name() + ".",
+                        DoneToken::DoneInProc);
     auto needs = [&](size_t count) { return parameters.size() >= count; };
-    Outcome outcome = Outcome::Done;
     switch (procedure) {
     case ProcId::ExecuteSql:
         if (!needs(1))
             break;
-        ++statistics_.statements;
-        outcome = runPrepared({textOf(parameters[0]), needs(2) ? BatchText::declaredParameters(textOf(parameters[1]))
-                                                                 : std::vector<std::string>{}},
-                              parameters, 2);
-        endProcedure(call, outcome, last, nullptr);
-        return outcome;
+        return runPrepared({textOf(parameters[0]), needs(2) ? BatchText::declaredParameters(textOf(parameters[1]))
+                                                             : std::vector<std::string>{}},
+                           parameters, 2);
     case ProcId::Prepare:
     case ProcId::PrepExec: {
         if (!needs(3))
             break;
-        std::int64_t handle = nextHandle_++;
-        Prepared prepared{textOf(parameters[2]), BatchText::declaredParameters(textOf(parameters[1]))};
-        prepared_[handle] = prepared;
-        if (procedure == ProcId::PrepExec) {
-            ++statistics_.statements;
-            outcome = runPrepared(prepared, parameters, 3);
-        }
-        sql::Value handleValue(handle);
-        endProcedure(call, outcome, last, &handleValue);
-        return outcome;
+        std::int64_t id = nextHandle_++;
+        const Prepared& prepared = prepared_[id] = {textOf(parameters[2]),
+                                                    BatchText::declaredParameters(textOf(parameters[1]))};
+        handle = sql::Value(id);
+        return procedure == ProcId::PrepExec ? runPrepared(prepared, parameters, 3) : Outcome::Done;
     }
     case ProcId::Execute: {
         if (!needs(1))
             break;
         auto found = prepared_.find(parameters[0].value.toInteger().value_or(0));
-        if (found == prepared_.end()) {
-            outcome = fail("Could not find prepared statement with handle " + textOf(parameters[0]) + ".",
-                           DoneToken::DoneInProc);
-        } else {
-            ++statistics_.statements;
-            outcome = runPrepared(found->second, parameters, 1);
-        }
-        endProcedure(call, outcome, last, nullptr);
-        return outcome;
+        if (found == prepared_.end())
+            return fail("Could not find prepared statement with handle " + textOf(parameters[0]) + ".",
+                        DoneToken::DoneInProc);
+        return runPrepared(found->second, parameters, 1);
     }
     case ProcId::Unprepare:
         if (needs(1))
             prepared_.erase(parameters[0].value.toInteger().value_or(0));
-        endProcedure(call, outcome, last, nullptr);
-        return outcome;
-    default: {
-        std::string name = call.procName.empty() ? procedureName(procedure) : call.procName;
-        outcome = fail("Could not find stored procedure '" + name + "'.", DoneToken::DoneInProc);
-        endProcedure(call, outcome, last, nullptr);
-        return outcome;
+        return Outcome::Done;
+    default:
+        return fail("Could not find stored procedure '" +
+                        (call.procName.empty() ? std::string(procedureName(procedure)) : call.procName) + "'.",
+                    DoneToken::DoneInProc);
     }
-    }
-    outcome = fail(std::string("Procedure or function '") + procedureName(procedure) +
-                       "' expects parameters, which were not supplied.",
-                   DoneToken::DoneInProc);
-    endProcedure(call, outcome, last, nullptr);
-    return outcome;
+    return fail(std::string("Procedure or function '") + procedureName(procedure) +
+                    "' expects parameters, which were not supplied.",
+                DoneToken::DoneInProc);
 }
 
 Session::Outcome Session::runPrepared(const Prepared& prepared, const std::vector<RpcParameter>& values,
                                       size_t firstValue)
 {
+    ++statistics_.statements;
     std::map<std::string, std::string> literals;
     for (size_t i = firstValue; i < values.size(); ++i) {
         const RpcParameter& parameter = values[i];

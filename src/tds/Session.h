@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,6 +82,7 @@ private:
     void transactionRequest(const Message& message);
 
     Outcome runCall(const RpcCall& call, bool last);
+    Outcome callProcedure(const RpcCall& call, std::optional<sql::Value>& handle);
     Outcome runPrepared(const Prepared& prepared, const std::vector<RpcParameter>& values, size_t firstValue);
     Outcome runStatement(std::string_view statement, DoneToken doneToken, bool last);
     Outcome runOnServer(std::string_view statement, const std::vector<std::string>& words, DoneToken doneToken,
