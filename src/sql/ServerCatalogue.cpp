@@ -194,6 +194,16 @@ bool ServerCatalogue::objectExists(const std::string& sqliteName)
     return isView && databaseExists(sqliteName.substr(0, dot));
 }
 
+std::optional<long long> ServerCatalogue::rowEstimate(const std::string& sqliteName)
+{
+    if (!findTable(sqliteName))
+        return std::nullopt;
+    auto statement = sqlite_.prepare("SELECT max(rowid) FROM " + sqliteIdentifier(sqliteName));
+    if (sqlite3_step(statement.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
 std::unique_ptr<TableInfo> ServerCatalogue::loadTable(const std::string& sqliteName)
 {
     auto statement = sqlite_.prepare("SELECT id, db, schema_name, name FROM pensora_tables WHERE sqlname = ?1");

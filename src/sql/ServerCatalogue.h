@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ public:
     const TableInfo* findTable(const std::string& sqliteName);
     // True for a table or one of the catalogue views of an existing database.
     bool objectExists(const std::string& sqliteName);
+    // The table's last rowid, read from the end of its B-tree at once: its row count when rows
+    // were only added since it was emptied, more after deletes. Nothing for a name that is no
+    // table.
+    std::optional<long long> rowEstimate(const std::string& sqliteName);
 
     void createTable(TableInfo table);
     void dropTable(const TableInfo& table);

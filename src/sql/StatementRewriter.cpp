@@ -129,7 +129,8 @@ StatementPlan StatementRewriter::plan(const std::vector<SqlToken>& tokens, size_
         }
         if (matches) {
             auto found = TextIntComparisons::find(
-                tokens, begin, end, [this](const ObjectName& name) { return catalogue_.findTable(name.sqliteName()); });
+                tokens, begin, end, [this](const ObjectName& name) { return catalogue_.findTable(name.sqliteName()); },
+                [this](const ObjectName& name) { return catalogue_.rowEstimate(name.sqliteName()); });
             // A query only: a data change that reads the table it changes keeps SQLite's own IN.
             if (rule.handler != &StatementRewriter::select)
                 found.memberships.clear();

@@ -63,8 +63,9 @@ struct Operand {
 
 class Finder {
 public:
-    Finder(const std::vector<SqlToken>& tokens, size_t begin, size_t end, const TextIntComparisons::TableLookup& table)
-        : tokens_(tokens), begin_(begin), end_(end), table_(table)
+    Finder(const std::vector<SqlToken>& tokens, size_t begin, size_t end, const TextIntComparisons::TableLookup& table,
+           const TextIntComparisons::RowLookup& rows)
+        : tokens_(tokens), begin_(begin), end_(end), table_(table), rows_(rows)
     {
         collectColumnTypes(table);
         // "a BETWEEN b AND x IN (...)": the AND is BETWEEN's, not one x stands alone after.
@@ -217,7 +218,7 @@ private:
             (close + 1 < end_ && !endsOperand(tokens_[close + 1])))
             return;
         auto kind = subqueryKind(open, close);
-        if (!kind || (!negated && searchable(left)))
+        if (!kind || (!negated && searchable(left, open, close)))
             return;
         bool numeric = left.type->kind() == ColumnType::Kind::Integer || *kind == ColumnType::Kind::Integer;
         found_.memberships[left.begin] = {left.end, open, close, negated, numeric};
@@ -245,9 +246,10 @@ private:
         return kind;
     }
 
-    // Whether SQLite could search an index with the operand of an IN: a column that leads an
-    // index of the one table its query reads, or one it cannot tell.
-    bool searchable(const Operand& operand) const
+    // Whether SQLite would search an index with the operand of an IN to better effect than a
+    // hash set answers it: a column that leads an index of the one table its query reads, unless
+    // the subquery in (open, close) outgrows that table; or one it cannot tell.
+    bool searchable(const Operand& operand, size_t open, size_t close) const
     {
         if (operand.end == operand.begin + 1 && isLiteral(operand.begin))
             return false;
@@ -268,9 +270,34 @@ private:
         const std::string& column = tokens_[operand.end - 1].text;
         if (at >= end_ || !tokens_[at].isKeyword("where") || !table || !table->columnIndex(column))
             return true;
-        return std::any_of(table->indexes.begin(), table->indexes.end(), [&](const IndexInfo& index) {
+        bool indexed = std::any_of(table->indexes.begin(), table->indexes.end(), [&](const IndexInfo& index) {
             return !index.columns.empty() && lowered(index.columns.front()) == lowered(column);
         });
+        return indexed && !outgrows(open, close, *name);
+    }
+
+    // Whether the subquery in (open, close) reads one table holding more rows than `searched`.
+    // SQLite takes the list of an IN for a few values and searches the index once for each of
+    // them: with a list of tens of thousands against an office's table, the names-cut report
+    // made a million searches. Both ways read the subquery's table once; the hash set adds one
+    // pass over the searched table, which costs no more than that when it is the smaller.
+    bool outgrows(size_t open, size_t close, const ObjectName& searched) const
+    {
+        TokenCursor subquery(tokens_, open + 1, close);
+        size_t at = subquery.findTopLevel({"from"}) + 1;
+        if (at >= close || subquery.findTopLevel({"union", "except", "intersect"}) != close)
+            return false;
+        auto listed = TokenRewriter::readObjectName(tokens_, at, close);
+        if (!listed)
+            return false;
+        if (at < close && tokens_[at].isKeyword("as"))
+            ++at;
+        if (at < close && tokens_[at].isName() && !tokens_[at].isKeyword("where"))
+            ++at;
+        if (at < close && !tokens_[at].isKeyword("where"))
+            return false;  // a join: its rows cannot be told from one table's
+        auto listedRows = rows_(*listed), searchedRows = rows_(searched);
+        return listedRows && searchedRows && *listedRows > *searchedRows;
     }
 
     // The FROM of the query whose condition holds token `at`; end_ when there is none.
@@ -302,6 +329,7 @@ private:
     const std::vector<SqlToken>& tokens_;
     size_t begin_, end_;
     const TextIntComparisons::TableLookup& table_;
+    const TextIntComparisons::RowLookup& rows_;
     bool holdsBetween_ = false;
     std::map<std::string, std::vector<ColumnType>> types_;
     TextIntComparisons::Found found_;
@@ -310,9 +338,9 @@ private:
 }  // namespace
 
 TextIntComparisons::Found TextIntComparisons::find(const std::vector<SqlToken>& tokens, size_t begin, size_t end,
-                                                   const TableLookup& table)
+                                                   const TableLookup& table, const RowLookup& rows)
 {
-    return Finder(tokens, begin, end, table).run();
+    return Finder(tokens, begin, end, table, rows).run();
 }
 
 }  // namespace pensora::sql

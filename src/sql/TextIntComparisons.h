@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace pensora::sql {
@@ -29,7 +30,8 @@ public:
     // "x [NOT] IN (SELECT y ...)" that a hash set can answer: x a literal or column standing
     // alone, each SELECT of the subquery giving one column or literal, both sides texts or both
     // integers (one of them converted), and an IN whose x no index could be searched with (x
-    // not the first column of an index of the table it is read from).
+    // not the first column of an index of the table it is read from), or whose subquery reads a
+    // table holding more rows than x's.
     struct Membership {
         size_t operandEnd;   // the operand is [its first token, operandEnd)
         size_t open, close;  // the parentheses around the subquery
@@ -41,8 +43,11 @@ public:
         std::map<size_t, Membership> memberships;  // by the first token of their operand
     };
     using TableLookup = std::function<const TableInfo*(const ObjectName&)>;
+    // An upper bound of a table's rows; nothing when it cannot be told.
+    using RowLookup = std::function<std::optional<long long>(const ObjectName&)>;
 
-    static Found find(const std::vector<SqlToken>& tokens, size_t begin, size_t end, const TableLookup& table);
+    static Found find(const std::vector<SqlToken>& tokens, size_t begin, size_t end, const TableLookup& table,
+                      const RowLookup& rows);
 };
 
 }  // namespace pensora::sql

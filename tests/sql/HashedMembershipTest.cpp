@@ -32,12 +32,14 @@ protected:
         server->execute("CREATE TABLE post.dbo.ids ([Ben_ID] [int] NULL)");
         server->execute("CREATE TABLE post.dbo.ledger ([acctno] [varchar](20) NOT NULL, [actype] [varchar](3) NULL)");
         server->execute("CREATE INDEX ix_acctno ON post.dbo.ledger (acctno)");
+        server->execute("CREATE TABLE post.dbo.picked ([acctno] [varchar](20) NULL)");
         server->execute("CREATE TABLE post.dbo.copied ([v] [varchar](40) NULL)");
         server->execute("insert into post.dbo.accounts values ('A1','00123'), ('a2 ','124'), ('A3','9'), "
                         "('Ä4',NULL), (NULL,'125')");
         server->execute("insert into post.dbo.live values ('A1  '), ('A2'), ('ä4'), (NULL)");
         server->execute("insert into post.dbo.ids values (123), (124), (NULL)");
         server->execute("insert into post.dbo.ledger values ('A1','H1'), ('A3','SB')");
+        server->execute("insert into post.dbo.picked values ('a1 ')");
     }
 
     std::vector<std::string> rows(const std::string& statement)
@@ -125,8 +127,14 @@ TEST_F(HashedMembershipTest, HashedSubqueriesGiveTheRowsOfSqlitesOwnIn)
          "select acctno from post.dbo.accounts where acctno in (select acctno from post.dbo.live where [jobcardno] = "
          "'124')",
          {"a2"}, false},
-        {"IN on an indexed column keeps the index",
-         "select actype from post.dbo.ledger where acctno in (select acctno from post.dbo.live)", {"H1"}, false},
+        {"IN on an indexed column keeps the index when its subquery reads a table of fewer rows",
+         "select actype from post.dbo.ledger where acctno in (select acctno from post.dbo.picked)", {"H1"}, false},
+        {"IN on an indexed column is hashed when its subquery reads a table of more rows",
+         "select actype from post.dbo.ledger where acctno in (select acctno from post.dbo.live)", {"H1"}, true},
+        {"IN on an indexed column keeps the index when its subquery joins tables",
+         "select actype from post.dbo.ledger where acctno in (select l.acctno from post.dbo.live l, post.dbo.accounts a "
+         "where l.acctno = a.acctno)",
+         {"H1"}, false},
         {"NOT IN on an indexed column is hashed: no index serves it",
          "select actype from post.dbo.ledger where acctno not in (select acctno from post.dbo.live where acctno is not "
          "null)",
