@@ -14,6 +14,8 @@ using namespace pensora;
 
 namespace {
 
+using Outcome = masterfile::BeneficiaryImportResult::Outcome;
+
 struct LoadOptions {
     std::string file;
     masterfile::LayoutOption kind = masterfile::LayoutOption::MC;
@@ -27,18 +29,24 @@ int runLoadBeneficiaries(const LoadOptions& options)
     auto lock = store::RunLock::take(*server, "the beneficiary workbook load", person);
     if (!lock)
         return cli::ExitCode::Busy;
-    // Read before State_temp is emptied: a workbook that cannot be read leaves the rows there.
+    // Read and checked before State_temp is emptied: a workbook refused leaves the rows there.
     workbook::Sheet sheet;
+    masterfile::BeneficiaryImport load(*server, person);
     try {
         sheet = workbook::WorkbookReader().readSheet(options.file, masterfile::BeneficiaryImport::SheetName);
+        if (load.check(sheet, options.kind, options.file).outcome != Outcome::Loaded)
+            return cli::ExitCode::Refused;
     } catch (const workbook::WorkbookError& error) {
         person.alert(masterfile::BeneficiaryImport::sheetFailureMessage(error), "KX - Utility");
+        return cli::ExitCode::Refused;
+    } catch (const masterfile::ColumnsMissing& missing) {
+        person.alert(missing.message(), "KX - Utility");
         return cli::ExitCode::Refused;
     }
     if (options.emptyFirst)
         server->execute("truncate table post.dbo.state_temp");
-    auto result = masterfile::BeneficiaryImport(*server, person).run(sheet, options.kind, options.file);
-    if (result.outcome != masterfile::BeneficiaryImportResult::Outcome::Loaded)
+    auto result = load.run(sheet, options.kind, options.file);
+    if (result.outcome != Outcome::Loaded)
         return cli::ExitCode::Refused;
     std::cout << "State_temp received " << result.rowsLoaded << (result.rowsLoaded == 1 ? " row" : " rows")
               << " (workbook kind " << result.kind << ").\n";

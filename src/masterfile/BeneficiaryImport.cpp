@@ -7,6 +7,8 @@
 #include "workbook/WorkbookReader.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <optional>
 
 namespace pensora::masterfile {
@@ -88,6 +90,88 @@ bool passesRowFilter(const std::vector<std::optional<std::string>>& values)
     return within(genderColumn, 10) || within(monthColumn, 10) || within(yearColumn, 10) || within(codeColumn, 5);
 }
 
+// The columns of the sheet the load reads, in the order of loadColumns. The headings check lets
+// a layout's column be left out; the load needs every one of them. The refusal names the columns
+// as the server would, then the workbook.
+std::vector<size_t> sheetColumns(const workbook::Sheet& sheet, const std::string& kind,
+                                 const std::filesystem::path& workbook)
+{
+    std::vector<size_t> columns(columnCount);
+    std::string missing;
+    size_t missingCount = 0;
+    for (size_t i = 0; i < columnCount; ++i) {
+        const char* name = kind == "MC" ? loadColumns[i].mcSheet : loadColumns[i].villageSheet;
+        auto found = sheet.columnIgnoringCase(name);
+        if (!found) {
+            missing += "Invalid column name '" + std::string(name) + "'. ";
+            ++missingCount;
+        }
+        columns[i] = found.value_or(0);
+    }
+    if (missingCount > 0)
+        throw ColumnsMissing(missing + BeneficiaryImport::SheetName + " of the workbook " + workbook.string() +
+                                 " has no such column" + (missingCount > 1 ? "s. " : ". "),
+                             insertStatement());
+    return columns;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The widths of State_temp's text columns as the server holds them (they differ with the way the
+// table was made).
+std::map<std::string, size_t> stateTempWidths(sql::Connection& server)
+{
+    std::map<std::string, size_t> widths;
+    auto columns = server.query("select column_name, character_maximum_length from post.INFORMATION_SCHEMA.COLUMNS "
+                                "where table_name = 'State_temp' and table_schema = 'dbo'");
+    for (; !columns->atEnd(); columns->next())
+        if (!columns->value(size_t{1}).isNull())
+            widths[lowerCase(columns->value(size_t{0}).toTrimmedText())] =
+                static_cast<size_t>(columns->value(size_t{1}).toInteger().value_or(0));
+    return widths;
+}
+
+// A literal of more than 60 characters cut to its first 40 and its length.
+std::string shortenedLiteral(std::string_view literal)
+{
+    constexpr size_t longest = 60, kept = 40;
+    size_t characters = sql::utf8Length(literal);
+    if (characters <= longest)
+        return std::string(literal);
+    size_t cut = kept;
+    while (cut > 0 && (static_cast<unsigned char>(literal[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a character's bytes
+    return std::string(literal.substr(0, cut)) + "... (" + std::to_string(characters) + " characters)";
+}
+
+// The statement with its long literals shortened, for a message.
+std::string shortenedLiterals(std::string_view statement)
+{
+    std::string out;
+    size_t at = 0;
+    for (size_t open; (open = statement.find('\'', at)) != std::string_view::npos;) {
+        size_t close = open + 1;
+        // '' inside a literal is one quote.
+        while ((close = statement.find('\'', close)) != std::string_view::npos && close + 1 < statement.size() &&
+               statement[close + 1] == '\'')
+            close += 2;
+        out.append(statement.substr(at, open + 1 - at));
+        if (close == std::string_view::npos) {
+            out.append(shortenedLiteral(statement.substr(open + 1)));
+            return out;
+        }
+        out.append(shortenedLiteral(statement.substr(open + 1, close - open - 1))).append(1, '\'');
+        at = close + 1;
+    }
+    out.append(statement.substr(at));
+    return out;
+}
+
 }  // namespace
 
 const std::vector<std::string>& BeneficiaryImport::mcHeadings()
@@ -131,6 +215,15 @@ BeneficiaryImportResult BeneficiaryImport::run(const std::filesystem::path& work
 BeneficiaryImportResult BeneficiaryImport::run(const workbook::Sheet& sheet, LayoutOption option,
                                                const std::filesystem::path& workbook)
 {
+    BeneficiaryImportResult result = check(sheet, option, workbook);
+    if (result.outcome == BeneficiaryImportResult::Outcome::Loaded)
+        load(sheet, sheetColumns(sheet, result.kind, workbook), result);
+    return result;
+}
+
+BeneficiaryImportResult BeneficiaryImport::check(const workbook::Sheet& sheet, LayoutOption option,
+                                                 const std::filesystem::path& workbook)
+{
     BeneficiaryImportResult result;
     auto empty = [&] {
         person_.inform(emptyMessage(workbook), "Info Done");
@@ -151,7 +244,7 @@ BeneficiaryImportResult BeneficiaryImport::run(const workbook::Sheet& sheet, Lay
     }
     if (sheet.rows.empty())
         return empty();
-    load(sheet, workbook, result);
+    sheetColumns(sheet, result.kind, workbook);
     return result;
 }
 
@@ -175,30 +268,9 @@ bool BeneficiaryImport::headingsAccepted(const workbook::Sheet& sheet, std::stri
     return true;
 }
 
-// The headings check lets a layout's column be left out; the load needs every one of them. The
-// refusal names the columns as the server would, then the workbook, and carries the insert the
-// load would have run, for the statement file of the run's handler.
-void BeneficiaryImport::load(const workbook::Sheet& sheet, const std::filesystem::path& workbook,
+void BeneficiaryImport::load(const workbook::Sheet& sheet, const std::vector<size_t>& sheetColumns,
                              BeneficiaryImportResult& result)
 {
-    const std::string& kind = result.kind;
-    size_t sheetColumns[columnCount];
-    std::string missing;
-    size_t missingCount = 0;
-    for (size_t i = 0; i < columnCount; ++i) {
-        const char* name = kind == "MC" ? loadColumns[i].mcSheet : loadColumns[i].villageSheet;
-        auto found = sheet.columnIgnoringCase(name);
-        if (!found) {
-            missing += "Invalid column name '" + std::string(name) + "'. ";
-            ++missingCount;
-        }
-        sheetColumns[i] = found.value_or(0);
-    }
-    if (missingCount > 0)
-        throw sql::SqlError(missing + SheetName + " of the workbook " + workbook.string() + " has no such column" +
-                                (missingCount > 1 ? "s. " : ". "),
-                            insertStatement());
-
     const long long total = static_cast<long long>(sheet.rows.size());
     long long loaded = 0, done = 0;
     std::vector<std::optional<std::string>> values(columnCount);
@@ -229,12 +301,36 @@ void BeneficiaryImport::load(const workbook::Sheet& sheet, const std::filesystem
         insert.finish();
     } catch (const sql::RowRefused& refused) {
         // Rows go to the server a thousand at a time; the refusal still names its own row.
-        throw sql::SqlError("Row " + std::to_string(loadedRowNumbers.at(refused.row())) + " of the workbook: " +
-                                refused.message(),
-                            refused.statement());
+        throw rowRefusal(refused, loadedRowNumbers.at(refused.row()), sheet, sheetColumns);
     }
     transaction.commit();
     result.rowsLoaded = loaded;
+}
+
+// A value longer than its column of State_temp is named by its row and column, and the statement
+// shown with the refusal gives only the start of long values: one cell of 40,000 characters
+// would otherwise make a message of 40,000 characters.
+sql::SqlError BeneficiaryImport::rowRefusal(const sql::RowRefused& refused, size_t rowNumber,
+                                            const workbook::Sheet& sheet, const std::vector<size_t>& sheetColumns)
+{
+    std::string message = "Row " + std::to_string(rowNumber) + " of the workbook: " + refused.message();
+    const auto& row = sheet.rows.at(rowNumber - 2);
+    try {
+        auto widths = stateTempWidths(server_);
+        for (size_t i = 0; i < columnCount; ++i) {
+            auto value = loadValue(row[sheetColumns[i]], loadColumns[i].numeric);
+            auto width = widths.find(lowerCase(loadColumns[i].stateTemp));
+            if (value && width != widths.end() && serverLength(*value) > width->second) {
+                message += " Its column " + workbook::columnLetters(sheetColumns[i]) + " (" +
+                           sheet.headings.at(sheetColumns[i]) + ") holds " + std::to_string(serverLength(*value)) +
+                           " characters; State_temp takes at most " + std::to_string(width->second) + " there.";
+                break;
+            }
+        }
+    } catch (const sql::SqlError&) {
+        // Without the widths the refusal still names its row.
+    }
+    return sql::SqlError(message, shortenedLiterals(refused.statement()));
 }
 
 }  // namespace pensora::masterfile

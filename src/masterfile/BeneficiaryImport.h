@@ -2,6 +2,7 @@
 
 #include "app/Operator.h"
 #include "sql/Connection.h"
+#include "sql/SqlError.h"
 #include "workbook/Sheet.h"
 #include "workbook/WorkbookError.h"
 
@@ -9,10 +10,22 @@
 #include <string>
 #include <vector>
 
+namespace pensora::sql {
+class RowRefused;
+}
+
 namespace pensora::masterfile {
 
 // The layout the operator selected in the window: Option1 "MC_Name" or Option2 "Village".
 enum class LayoutOption { MC, Village };
+
+// A column the load needs is missing from the sheet. Worded as the server words it, and carrying
+// the insert the load would have run, for the statement file of the generation run's handler; a
+// refusal of the workbook, found before any table is emptied.
+class ColumnsMissing : public sql::SqlError {
+public:
+    using sql::SqlError::SqlError;
+};
 
 struct BeneficiaryImportResult {
     enum class Outcome {
@@ -38,8 +51,9 @@ struct BeneficiaryImportResult {
 // is switched and no script file is written.
 //
 // Failures are thrown for the generation run's handler: workbook::WorkbookError when the sheet
-// cannot be read (sheetFailureMessage() words it), sql::SqlError when the load is refused (a
-// column the load needs is missing, a value the server cannot take); nothing is loaded then.
+// cannot be read (sheetFailureMessage() words it), ColumnsMissing when a column the load needs is
+// missing, sql::SqlError when the server refuses a value (naming its row and column); nothing is
+// loaded then.
 class BeneficiaryImport {
 public:
     static constexpr const char* SheetName = "Sheet1";
@@ -48,6 +62,12 @@ public:
     BeneficiaryImport(sql::Connection& server, app::Operator& person) : server_(server), person_(person) {}
 
     BeneficiaryImportResult run(const std::filesystem::path& workbook, LayoutOption option);
+    // The checks of run() that need no server: the headings, the selected layout, an empty sheet
+    // (each shown when it fails) and the columns the load needs (thrown as ColumnsMissing). A
+    // caller about to empty tables for the load checks first, so that a refused workbook leaves
+    // them as they were.
+    BeneficiaryImportResult check(const workbook::Sheet& sheet, LayoutOption option,
+                                  const std::filesystem::path& workbook);
     // The workbook's path names it in the messages.
     BeneficiaryImportResult run(const workbook::Sheet& sheet, LayoutOption option,
                                 const std::filesystem::path& workbook);
@@ -66,7 +86,9 @@ private:
     app::Operator& person_;
 
     bool headingsAccepted(const workbook::Sheet& sheet, std::string& kind);
-    void load(const workbook::Sheet& sheet, const std::filesystem::path& workbook, BeneficiaryImportResult& result);
+    void load(const workbook::Sheet& sheet, const std::vector<size_t>& sheetColumns, BeneficiaryImportResult& result);
+    sql::SqlError rowRefusal(const sql::RowRefused& refused, size_t rowNumber, const workbook::Sheet& sheet,
+                             const std::vector<size_t>& sheetColumns);
 };
 
 }  // namespace pensora::masterfile

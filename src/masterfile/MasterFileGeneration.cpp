@@ -280,7 +280,11 @@ GenerationOutcome MasterFileGeneration::run(const GenerationRequest& request)
         outcome.kind = runSteps(request, statements, outcome);
     } catch (const workbook::WorkbookError& failure) {
         person_.alert(BeneficiaryImport::sheetFailureMessage(failure), app::FailureTitle);
-        outcome.kind = Kind::Failed;
+        outcome.kind = Kind::WorkbookRefused;
+    } catch (const ColumnsMissing& failure) {
+        statements.current = failure.statement();
+        reportFailure(failure, statements);
+        outcome.kind = Kind::WorkbookRefused;
     } catch (const std::exception& failure) {
         reportFailure(failure, statements);
         outcome.kind = Kind::Failed;
@@ -316,8 +320,8 @@ BeneficiaryImportResult MasterFileGeneration::importWorkbook(store::TrackedConne
     try {
         return BeneficiaryImport(server, person_).run(sheet, option, workbook);
     } catch (const sql::SqlError& refused) {
-        // A missing column is found before any row goes: the refusal carries the insert.
-        statements.current = server.lastStatement().empty() ? refused.statement() : server.lastStatement();
+        // A refused row carries its insert, its long values shortened for the message.
+        statements.current = refused.statement().empty() ? server.lastStatement() : refused.statement();
         throw;
     }
 }
@@ -361,6 +365,9 @@ GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& 
     statements.current = "Sheet1$";
     auto workbook = workbook::WorkbookReader().readSheet(path, BeneficiaryImport::SheetName);
     statements = {};
+    if (BeneficiaryImport(server, person_).check(workbook, request.option, path).outcome !=
+        BeneficiaryImportResult::Outcome::Loaded)
+        return Kind::WorkbookRefused;
 
     GenerationRun run(server, person_, statements);
     auto offices = run.checks().registeredOffices("select pocode,dbname from post.dbo.POs ");

@@ -48,7 +48,8 @@ struct GenerationOutcome {
         StoppedByCheck,   // a pension-ID check found something; its message and report were shown
         StoppedByRule,    // the assembled records would double or falsify a beneficiary; no part written
         PathRefused,      // no workbook path, or not an .xls/.xlsx one: focus to CmdBrowse1
-        WorkbookRefused,  // a heading or the layout did not fit; its message was shown
+        WorkbookRefused,  // the workbook could not be read, or its headings, layout or columns did not fit;
+                          // its message was shown
         Failed,           // the failure handler's messages were shown
         Busy,             // another generation or refill holds the working tables
         Refused,          // the office name or the bank values cannot be used; told at the run's start

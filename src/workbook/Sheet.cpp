@@ -41,4 +41,12 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view end)
     return text.size() >= end.size() && equalIgnoringCase(text.substr(text.size() - end.size()), end);
 }
 
+std::string columnLetters(size_t column)
+{
+    std::string letters;
+    for (size_t n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
+}
+
 }  // namespace pensora::workbook

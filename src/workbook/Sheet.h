@@ -48,6 +48,8 @@ struct Sheet {
 };
 
 bool equalIgnoringCase(std::string_view a, std::string_view b);
+// A column's letters as the spreadsheet shows them: "A" for column 0, "AA" for column 26.
+std::string columnLetters(size_t column);
 // Windows keeps a file name's case as it was typed: "BOOK.XLS" ends in "xls" too.
 bool endsWithIgnoringCase(std::string_view text, std::string_view end);
 

@@ -8,15 +8,6 @@ namespace pensora::workbook {
 
 namespace {
 
-// "B7" for row 6 and column 1, counted from 0.
-std::string cellName(size_t row, size_t column)
-{
-    std::string letters;
-    for (size_t n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
-    return letters + std::to_string(row + 1);
-}
-
 void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
 {
     if (cell.type() != CellType::Text)
@@ -25,11 +16,10 @@ void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
         if (c >= 32 || c == '\t' || c == '\n' || c == '\r')
             continue;
         static const char digits[] = "0123456789ABCDEF";
-        std::string name = cellName(row, column);
+        std::string letters = columnLetters(column), number = std::to_string(row + 1);
         throw WorkbookError(WorkbookError::Kind::ForbiddenCharacter,
-                            "the cell " + name + " (row " + std::to_string(row + 1) + ", column " +
-                                name.substr(0, name.find_first_of("0123456789")) + ") holds the control character 0x" +
-                                digits[c >> 4] + digits[c & 0xf]);
+                            "the cell " + letters + number + " (row " + number + ", column " + letters +
+                                ") holds the control character 0x" + digits[c >> 4] + digits[c & 0xf]);
     }
 }
 

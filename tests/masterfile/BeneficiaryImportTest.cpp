@@ -147,7 +147,10 @@ TEST_F(BeneficiaryImportTest, LoadsNothingWhenTheServerOrTheSheetRefusesTheLoad)
     } cases[] = {
         {"text-ben-id.xls", LayoutOption::MC,
          "Row 2 of the workbook: Conversion failed when converting the varchar value 'BEN-0001' to data type int."},
-        {"long-gender.xlsx", LayoutOption::MC, "Row 2 of the workbook: String or binary data would be truncated."},
+        // The value too long for its column is named by its row and column.
+        {"long-gender.xlsx", LayoutOption::MC,
+         "Row 2 of the workbook: String or binary data would be truncated. Its column K (Gender) holds 18 characters; "
+         "State_temp takes at most 10 there."},
         // A missing column names the workbook too, and hands on the insert for the statement file.
         {"without-mc-code.xls", LayoutOption::MC,
          "Invalid column name 'mc_code'. Sheet1 of the workbook " + (fixtures / "without-mc-code.xls").string() +

@@ -150,7 +150,7 @@ TEST(HostileRun, EachFaultIsRefusedOrRightAndLeavesExactlyTheRightParts)
          .parts = none},
         {.name = "a control character in a cell",
          .workbook = pensionersAnd({GenerationFixture::beneficiary("987654321", "Ram\x01Lal")}),
-         .kind = Kind::Failed,
+         .kind = Kind::WorkbookRefused,
          .says = "holds the control character 0x01, which an XML file cannot carry",
          .parts = none},
         {.name = "an earlier run's parts kept on No",

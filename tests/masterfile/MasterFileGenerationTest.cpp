@@ -244,7 +244,7 @@ TEST(MasterFileGenerationTest, AWorkbookOfTheOtherLayoutOrUnreadableEndsTheRunWi
               "excel file data and option you selected is not matching hence exits...");
 
     installation.person.messages.clear();
-    EXPECT_EQ(installation.generate((workbooks / "other-sheet.xlsx").string()).kind, Kind::Failed);
+    EXPECT_EQ(installation.generate((workbooks / "other-sheet.xlsx").string()).kind, Kind::WorkbookRefused);
     ASSERT_EQ(installation.person.messages.size(), 1u);
     EXPECT_EQ(installation.person.messages[0].kind, "alert");
     EXPECT_TRUE(installation.person.messages[0].text.ends_with("Excel sheet name is not with Sheet1 . Hence exits...."));
@@ -262,7 +262,7 @@ TEST(MasterFileGenerationTest, TakesAWorkbookWhoseExtensionIsInCapitals)
     // Taken, then refused for its own reason alone: there is no such file.
     installation.person.messages.clear();
     auto missing = installation.home.file("MISSING.XLS");
-    EXPECT_EQ(installation.generate(missing.string()).kind, Kind::Failed);
+    EXPECT_EQ(installation.generate(missing.string()).kind, Kind::WorkbookRefused);
     ASSERT_EQ(installation.person.messages.size(), 1u);
     EXPECT_TRUE(installation.person.messages[0].text.starts_with("The workbook " + missing.string() + " cannot be opened"));
     EXPECT_EQ(installation.person.messages[0].text.find("Sheet1"), std::string::npos);
@@ -275,10 +275,11 @@ TEST(MasterFileGenerationTest, AnEmptyWorkbookOrAMissingColumnIsNamedAsSuch)
     EXPECT_EQ(installation.generate(empty.string()).kind, Kind::WorkbookRefused);
     EXPECT_EQ(installation.person.messages.back().text, masterfile::BeneficiaryImport::emptyMessage(empty));
 
-    // A missing column fails the load as a refused statement does: the insert goes to errorqry.txt.
+    // A missing column is told as a refused statement is, the insert in errorqry.txt; the workbook
+    // is refused before any table is emptied.
     installation.person.messages.clear();
     auto withoutCode = workbooks / "without-mc-code.xls";
-    EXPECT_EQ(installation.generate(withoutCode.string()).kind, Kind::Failed);
+    EXPECT_EQ(installation.generate(withoutCode.string()).kind, Kind::WorkbookRefused);
     std::string refused = test::readFile(installation.home.file("errorqry.txt"));
     EXPECT_TRUE(refused.starts_with("insert into post.dbo.state_temp ")) << refused;
     ASSERT_EQ(installation.person.messages.size(), 2u);
@@ -411,9 +412,9 @@ TEST(MasterFileGenerationTest, ASecondRunIsRefusedWhileAnotherHoldsTheWorkingTab
         EXPECT_FALSE(std::filesystem::exists(installation.home.file(report))) << report;
 }
 
-// The workbook is read before any working table is emptied: a run whose workbook cannot be read
-// leaves the last run's records where they were.
-TEST(MasterFileGenerationTest, AWorkbookThatCannotBeReadLeavesTheLastRunsTablesWhole)
+// The workbook is read and checked before any working table is emptied: a run whose workbook
+// cannot be read or lacks a column leaves the last run's records where they were.
+TEST(MasterFileGenerationTest, AWorkbookThatCannotBeReadOrLacksAColumnLeavesTheLastRunsTablesWhole)
 {
     GenerationFixture installation;
     ASSERT_EQ(installation.generate(installation.pensionersWorkbook()).kind, Kind::Completed);
@@ -427,9 +428,10 @@ TEST(MasterFileGenerationTest, AWorkbookThatCannotBeReadLeavesTheLastRunsTablesW
     ASSERT_GT(master, 0);
 
     std::filesystem::create_directory(installation.home.file("folder.xlsx"));
-    for (auto path : {installation.home.file("gone.xlsx"), installation.home.file("folder.xlsx")}) {
+    for (auto path : {installation.home.file("gone.xlsx"), installation.home.file("folder.xlsx"),
+                      workbooks / "without-mc-code.xls"}) {
         SCOPED_TRACE(path.string());
-        EXPECT_EQ(installation.generate(path.string()).kind, Kind::Failed);
+        EXPECT_EQ(installation.generate(path.string()).kind, Kind::WorkbookRefused);
         EXPECT_EQ(count("qor_temp"), qor);
         EXPECT_EQ(count("state_temp"), temp);
         EXPECT_EQ(count("state_master"), master);
