@@ -7,6 +7,7 @@
 #include "mapping/SoMatching.h"
 #include "store/TrackedConnection.h"
 
+#include <algorithm>
 #include <iostream>
 
 using namespace pensora;
@@ -38,7 +39,9 @@ int confirmAll(mapping::SoMatching& matching, const std::string& hoName)
     });
     if (done.empty())
         std::cout << "No open list row of this head office carries a code of the register.\n";
-    return 0;
+    // A row left unconfirmed was refused (busy, unanswered) or failed: its message says which.
+    bool allConfirmed = std::all_of(done.begin(), done.end(), [](const auto& office) { return office.confirmed; });
+    return allConfirmed ? cli::ExitCode::Done : cli::ExitCode::Failed;
 }
 
 struct MatchSoOptions {

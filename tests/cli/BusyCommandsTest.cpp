@@ -3,6 +3,7 @@
 #include "DemoHomeCommands.h"
 
 #include "sql/EmbeddedServer.h"
+#include "sql/SqlError.h"
 #include "store/RunLock.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ TEST_F(ReadyHeadOffice, EachCommandRefusedAsBusyExitsThreeAndLeavesTheTablesAlon
     std::optional<store::RunLock> held(std::in_place, *holder, "a paused generation");
     const auto before = rows("select Ben_ACNO from post.dbo.State_master");
     const auto registerBefore = rows("select poname from post.dbo.pos order by poname");
+    const std::string office = rows("select poname from post.dcl.default_po_name").at(0);
 
     const std::vector<std::vector<std::string>> commands = {
         {"startup", "--yes"},
@@ -60,6 +62,7 @@ TEST_F(ReadyHeadOffice, EachCommandRefusedAsBusyExitsThreeAndLeavesTheTablesAlon
         {"finacle", file("Finacle_Accounts.xlsx"), "--yes"},
         {"import-codes", "--yes"},
         {"match-ho", "--yes"},
+        {"convert", "--office", office, "--type", "H1", file("SSP_Conversion_List.xlsx"), "--yes"},
         {"load-beneficiaries", file("SSP_Beneficiaries_MC.xlsx"), "--kind", "MC", "--empty-first"},
         {"server-details", "--server", "EMBEDDED", "--save", "--yes"},
     };
@@ -72,10 +75,37 @@ TEST_F(ReadyHeadOffice, EachCommandRefusedAsBusyExitsThreeAndLeavesTheTablesAlon
         EXPECT_EQ(rows("select Ben_ACNO from post.dbo.State_master"), before);
         EXPECT_EQ(rows("select poname from post.dbo.pos order by poname"), registerBefore);
     }
+    // Sub offices' rows opened again for match-so to confirm, then closed as they were.
+    holder->execute("update post.dbo.kivo_data set arrow = 0 where arrow = 1");
+    auto matching = run({"match-so", "--all", "--yes"});
+    EXPECT_EQ(matching.exitCode, 3) << matching.out << matching.err;
+    EXPECT_TRUE(holds(matching.out, "Not confirmed ")) << matching.out;
+    holder->execute("update post.dbo.kivo_data set arrow = 1 where arrow = 0");
     for (const char* report : {"jobdisc.txt", "accduplicate.txt", "jobcardduplicate.txt"})
         EXPECT_FALSE(std::filesystem::exists(home / report)) << report;
 
     held.reset();
+    auto after = run({"generate", "--workbook", file("SSP_Beneficiaries_MC.xlsx"), "--kind", "MC", "--yes"});
+    EXPECT_EQ(after.exitCode, 0) << after.err;
+}
+
+// A transaction of another workstation holds the embedded server's file past the five seconds a
+// statement waits for it: a run that would change the tables ends as busy, says so in those words
+// and changes nothing, while a report, which only reads, is written all the same.
+TEST_F(ReadyHeadOffice, ARunThatCannotHaveTheServerInTimeExitsThreeSayingItIsBusy)
+{
+    auto holder = sql::EmbeddedServer::open(home / "embedded-server.db");
+    std::optional<sql::Transaction> held(std::in_place, *holder);
+    holder->execute("insert into post.dbo.State_master (Ben_ACNO) values ('held')");
+
+    auto report = run({"report", "duplicates", "--by", "name"});
+    EXPECT_EQ(report.exitCode, 0) << report.out << report.err;
+    auto refused = run({"generate", "--workbook", file("SSP_Beneficiaries_MC.xlsx"), "--kind", "MC", "--yes"});
+    EXPECT_EQ(refused.exitCode, 3) << refused.out << refused.err;
+    EXPECT_TRUE(holds(refused.out + refused.err, sql::ServerBusy::Message)) << refused.out << refused.err;
+
+    held.reset();  // rolled back
+    EXPECT_TRUE(rows("select Ben_ACNO from post.dbo.State_master where Ben_ACNO = 'held'").empty());
     auto after = run({"generate", "--workbook", file("SSP_Beneficiaries_MC.xlsx"), "--kind", "MC", "--yes"});
     EXPECT_EQ(after.exitCode, 0) << after.err;
 }
