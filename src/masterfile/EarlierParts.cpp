@@ -28,7 +28,14 @@ bool replaceAsked(const std::string& text, app::Operator& person)
 
 bool EarlierParts::clear(const PartFileNames& names, app::Operator& person)
 {
+    // What a killed run left half-written was never a part of what it sent: it goes unasked.
     auto found = names.present();
+    std::erase_if(found, [](const std::filesystem::path& file) {
+        if (file.extension() != ".tmp")
+            return false;
+        std::filesystem::remove(file);
+        return true;
+    });
     if (found.empty())
         return true;
     if (!replaceAsked(question(names, found), person)) {

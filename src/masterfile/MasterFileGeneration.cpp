@@ -345,6 +345,7 @@ GenerationOutcome::Kind MasterFileGeneration::runSteps(const GenerationRequest& 
     auto lock = store::RunLock::take(server, "the SSP master file generation", person_);
     if (!lock)
         return Kind::Busy;
+    reports::removeLeftoverTemporaries(app::ProgramFolder::path(), {"Missing_in_StateData_", "Missing_in_Fundarapost_"});
     {
         PensionIdChecks checks(server, person_, statements);
         person_.progress("Checking the pension IDs", 0, 0);

@@ -57,6 +57,11 @@ std::string NodalReports::timeStamp(std::chrono::system_clock::time_point moment
     return text;
 }
 
+void NodalReports::removeLeftovers() const
+{
+    reports::removeLeftoverTemporaries(folder_, {"Blank_acno_", "duplicate_", "Wrong Solid_fundara_code_"});
+}
+
 std::filesystem::path NodalReports::pathFor(const std::string& prefix) const
 {
     return folder_ / (prefix + timeStamp(std::chrono::system_clock::now()) + ".txt");

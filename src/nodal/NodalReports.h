@@ -35,6 +35,9 @@ public:
     // Office code and SOL pairs the nodal office does not know.
     std::filesystem::path unknownOffices(const std::vector<std::pair<std::string, std::string>>& pairs) const;
 
+    // Removes what killed runs left of these stamped reports; called holding the run lock.
+    void removeLeftovers() const;
+
     // "ddmmyyyyhhmm" of a moment, in local time.
     static std::string timeStamp(std::chrono::system_clock::time_point moment);
 

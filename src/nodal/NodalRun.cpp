@@ -74,6 +74,7 @@ RunResult NodalRun::run(const std::string& workbookPath, const RunPlan& plan)
 
 RunResult NodalRun::runLocked(const std::string& workbookPath, const RunPlan& plan)
 {
+    reports_.removeLeftovers();
     std::vector<SheetRow> rows;
     try {
         auto sheet = openSheet(workbookPath, plan.used);

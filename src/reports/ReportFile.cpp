@@ -1,5 +1,6 @@
 #include "reports/ReportFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,6 +30,18 @@ void syncAndRename(const std::filesystem::path& written, const std::filesystem::
     std::filesystem::rename(written, name);
     auto folder = name.parent_path();
     syncPath(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+}
+
+void removeLeftoverTemporaries(const std::filesystem::path& folder, std::initializer_list<std::string_view> prefixes)
+{
+    auto leftover = [&](const std::string& name) {
+        return name.ends_with(".txt.tmp") &&
+               std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view prefix) { return name.starts_with(prefix); });
+    };
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (leftover(entry.path().filename().string()) && entry.is_regular_file(error))
+            std::filesystem::remove(entry.path(), error);
 }
 
 ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)), temporary_(path_)

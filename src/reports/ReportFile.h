@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
@@ -38,6 +39,12 @@ private:
     bool closed_ = false;
     void check();
 };
+
+// Removes what killed runs left of stamped reports: a report written under a time stamp
+// ("Missing_in_StateData_<stamp>.txt") gets a new name on every run, so its temporary would never
+// be written over. Removes "<prefix>*.txt.tmp" in the folder for each prefix; call it holding the
+// run lock, under which such reports are written.
+void removeLeftoverTemporaries(const std::filesystem::path& folder, std::initializer_list<std::string_view> prefixes);
 
 // Flushes a closed file's bytes to the disk, then renames it and syncs its folder, so that the
 // name never stands for a file the disk does not hold whole. Throws std::runtime_error.

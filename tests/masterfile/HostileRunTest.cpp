@@ -64,10 +64,12 @@ demo::SavingsBank closedAndLiveAccountShareAPensionId(demo::SavingsBank bank)
     throw std::logic_error("no closed H1 account");
 }
 
+// Two parts of an earlier run, and what a killed run left: a part and a stamped report half-written.
 void leaveEarlierParts(GenerationFixture& installation)
 {
     for (const char* suffix : {"_1.xml", "_2.xml", "_3.xml.tmp"})
         std::ofstream(installation.home.file(stem(installation) + suffix)) << "earlier";
+    std::ofstream(installation.home.file("Missing_in_StateData_20261101093000.txt.tmp")) << "cut in the mid";
 }
 
 demo::Beneficiary unknown(const std::string& benId) { return GenerationFixture::beneficiary(benId, "Stranger"); }
@@ -108,7 +110,8 @@ struct Case {
 
 const char* const ruleSays = "pension ID(s) would give a doubled or a false record";
 const auto none = [](const std::string&) { return Files{}; };
-const auto earlier = [](const std::string& stem) { return Files{stem + "_1.xml", stem + "_2.xml", stem + "_3.xml.tmp"}; };
+// The half-written files go unasked, also when the earlier parts are kept.
+const auto earlier = [](const std::string& stem) { return Files{stem + "_1.xml", stem + "_2.xml"}; };
 
 }  // namespace
 

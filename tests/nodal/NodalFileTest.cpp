@@ -2,6 +2,8 @@
 // the stops before any check, and a failure while posting.
 #include "NodalFixture.h"
 
+#include <fstream>
+
 using namespace pensora;
 using namespace pensora::test;
 using nodal::NodalRun;
@@ -103,7 +105,15 @@ TEST(NodalFile, RefusesASheetWithReportsAndLeavesStateMasterAlone)
         f.server->execute("insert into post.dbo.state_master (Ben_ACNO) values ('kept')");
         f.server->execute("insert into nregavaq.dbo.finaclemaster values ('1111111111','40001000SB1111111111',"
                           "'5123456789','987654321','SBGEN','SBBAS','40001000','Ram')");
+        // What a killed run left of the same report, under an earlier stamp, goes; a file not of
+        // the program's names stays.
+        const auto leftover = f.home.file(std::string(c.reportPrefix) + "010120250930.txt.tmp");
+        const auto notOurs = f.home.file("notes.txt.tmp");
+        std::ofstream(leftover) << "cut in the mid";
+        std::ofstream(notOurs) << "kept";
         auto result = f.runNodal(f.workbook(c.sheet));
+        EXPECT_FALSE(std::filesystem::exists(leftover)) << c.what;
+        EXPECT_TRUE(std::filesystem::exists(notOurs)) << c.what;
         ASSERT_EQ(result.outcome, Outcome::Refused) << c.what;
         ASSERT_TRUE(result.report) << c.what;
         EXPECT_TRUE(result.report->filename().string().starts_with(c.reportPrefix)) << c.what;
