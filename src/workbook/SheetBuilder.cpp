@@ -23,6 +23,14 @@ void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
     }
 }
 
+// The memory a text takes beyond its cell: none while it fits in the string itself.
+std::uint64_t textBytes(const Cell& cell)
+{
+    if (cell.type() != CellType::Text || cell.asText().size() < sizeof(std::string))
+        return 0;
+    return cell.asText().capacity() + 1;
+}
+
 }  // namespace
 
 void SheetBuilder::set(size_t row, size_t column, Cell cell)
@@ -33,10 +41,13 @@ void SheetBuilder::set(size_t row, size_t column, Cell cell)
     if (row >= rows_.size())
         rows_.resize(row + 1);
     auto& cells = rows_[row].cells();
+    hold(textBytes(cell));
     if (column >= cells.size()) {
         keep(column + 1 - cells.size());
         widest_ = std::max(widest_, column + 1);
+        const size_t capacity = cells.capacity();
         cells.reserve(widest_);
+        holdGrowth(cells, capacity);
         cells.resize(column + 1);
     }
     cells[column] = std::move(cell);
@@ -56,6 +67,9 @@ void SheetBuilder::setRow(size_t row, std::vector<Cell> cells)
     auto& kept = rows_[row].cells();
     if (cells.size() > kept.size())
         keep(cells.size() - kept.size());
+    for (const auto& cell : cells)
+        hold(textBytes(cell));
+    holdGrowth(cells, kept.capacity());
     widest_ = std::max(widest_, cells.size());
     kept = std::move(cells);
 }
@@ -65,6 +79,21 @@ void SheetBuilder::keep(std::uint64_t added)
     if (cellsKept_ + added > limits_.maxCells)
         throw WorkbookError(WorkbookError::Kind::Damaged, "the sheet " + name_ + " holds more cells than a workbook can");
     cellsKept_ += added;
+}
+
+void SheetBuilder::hold(std::uint64_t bytes)
+{
+    if (heldBytes_ + bytes > limits_.maxHeldBytes)
+        throw WorkbookError(WorkbookError::Kind::Damaged,
+                            "the sheet " + name_ + " takes more memory than the program reads a sheet into (" +
+                                std::to_string(limits_.maxHeldBytes >> 20) + " MB)");
+    heldBytes_ += bytes;
+}
+
+void SheetBuilder::holdGrowth(const std::vector<Cell>& cells, size_t capacityBefore)
+{
+    if (cells.capacity() > capacityBefore)
+        hold((cells.capacity() - capacityBefore) * sizeof(Cell));
 }
 
 Sheet SheetBuilder::finish() &&

@@ -7,11 +7,16 @@ namespace pensora::workbook {
 
 // Collects a reader's cells, in any order, and shapes them into a Sheet: trailing empty cells
 // and rows go, the heading row becomes the headings. Throws WorkbookError (Damaged) when the
-// cells kept would pass the limit, and (ForbiddenCharacter) at a text holding a character XML
-// 1.0 cannot carry, naming the cell.
+// cells kept, or the memory they take, would pass the limits, and (ForbiddenCharacter) at a text
+// holding a character XML 1.0 cannot carry, naming the cell.
 class SheetBuilder {
 public:
-    SheetBuilder(std::string name, const ReadLimits& limits) : name_(std::move(name)), limits_(limits) {}
+    // heldBefore: what the reader already holds for this sheet (its shared strings), counted
+    // towards the same limit.
+    SheetBuilder(std::string name, const ReadLimits& limits, std::uint64_t heldBefore = 0)
+        : name_(std::move(name)), limits_(limits), heldBytes_(heldBefore)
+    {
+    }
 
     // row and column count from 0 (row 0 is the heading row, column 0 is A). Empty cells are
     // not kept; a later cell at the same place replaces an earlier one.
@@ -25,8 +30,11 @@ private:
     const ReadLimits& limits_;
     std::vector<Row> rows_;
     std::uint64_t cellsKept_ = 0;
+    std::uint64_t heldBytes_;
     size_t widest_ = 0;  // rows grow to this size at once, instead of cell by cell
     void keep(std::uint64_t added);
+    void hold(std::uint64_t bytes);
+    void holdGrowth(const std::vector<Cell>& cells, size_t capacityBefore);
 };
 
 }  // namespace pensora::workbook

@@ -154,10 +154,27 @@ Number attributeNumber(std::string_view text)
     return value;
 }
 
+// A text grows piece by piece as its part unpacks; one longer than a cell can be is refused
+// before it is held. whose() names the text's holder.
+template <typename Whose>
+void appendText(std::string& text, std::string_view piece, const ReadLimits& limits, Whose whose)
+{
+    if (text.size() + piece.size() > limits.maxTextBytes)
+        throw WorkbookError(Kind::Damaged, whose() + " holds a text longer than a cell can (over " +
+                                               std::to_string(limits.maxTextBytes >> 20) + " MB)");
+    text += piece;
+}
+
 // The shared strings part, read as it unpacks: one text per <si> of the root.
 class SharedStringsReading : public XmlStream::Handler {
 public:
-    explicit SharedStringsReading(std::vector<std::string>& strings) : strings_(strings) {}
+    SharedStringsReading(std::vector<std::string>& strings, const ReadLimits& limits)
+        : strings_(strings), limits_(limits)
+    {
+    }
+
+    // What the texts take, counted towards the sheet's memory.
+    std::uint64_t heldBytes() const { return heldBytes_; }
 
     void start(std::string_view name, const XmlStream::Attributes&) override
     {
@@ -168,11 +185,15 @@ public:
     void text(std::string_view piece) override
     {
         if (roles_.back() == Role::Text)
-            text_ += piece;
+            appendText(text_, piece, limits_, [&] { return "the shared text " + std::to_string(strings_.size()); });
     }
     void end(std::string_view) override
     {
         if (roles_.back() == Role::String) {
+            heldBytes_ += sizeof(std::string) + (text_.size() < sizeof(std::string) ? 0 : text_.size() + 1);
+            if (heldBytes_ > limits_.maxHeldBytes)
+                throw WorkbookError(Kind::Damaged, "its shared texts take more memory than the program reads a sheet "
+                                                   "into (" + std::to_string(limits_.maxHeldBytes >> 20) + " MB)");
             strings_.push_back(unescapeText(text_));
             text_.clear();
         }
@@ -181,8 +202,10 @@ public:
 
 private:
     std::vector<std::string>& strings_;
+    const ReadLimits& limits_;
     std::vector<Role> roles_;
     std::string text_;
+    std::uint64_t heldBytes_ = 0;
     bool runHasText_ = false;
 };
 
@@ -193,6 +216,7 @@ public:
         const std::vector<NumberFormat>& cellFormats;
         const std::vector<std::string>& sharedStrings;
         bool date1904;
+        const ReadLimits& limits;
     };
 
     SheetReading(SheetBuilder& builder, Context context) : builder_(builder), context_(context) {}
@@ -225,9 +249,9 @@ public:
     void text(std::string_view piece) override
     {
         if (roles_.back() == Role::Value)
-            cell_.value += piece;
+            appendText(cell_.value, piece, context_.limits, [&] { return cellName(); });
         else if (roles_.back() == Role::Text)
-            cell_.string += piece;
+            appendText(cell_.string, piece, context_.limits, [&] { return cellName(); });
     }
 
     void end(std::string_view) override
@@ -253,6 +277,11 @@ private:
     bool runHasText_ = false;
     size_t nextRow_ = 0, rowIndex_ = 0, nextColumn_ = 0;
     PendingCell cell_;
+
+    std::string cellName() const
+    {
+        return "the cell " + columnLetters(cell_.column) + std::to_string(rowIndex_ + 1);
+    }
 
     void startRow(const XmlStream::Attributes& attributes)
     {
@@ -361,6 +390,27 @@ private:
     }
 };
 
+// A stretch of a streamed part without '<' or '>' longer than any text could be, escaped, is
+// refused as it unpacks: the XML parser holds a tag whole before it hands it over, so a tag of a
+// gigabyte would otherwise be a gigabyte held.
+class MarkupGap {
+public:
+    MarkupGap(const std::string& part, const ReadLimits& limits) : part_(part), longest_(8 * limits.maxTextBytes) {}
+
+    void check(std::string_view piece)
+    {
+        size_t last = piece.find_last_of("<>");
+        gap_ = last == std::string_view::npos ? gap_ + piece.size() : piece.size() - last - 1;
+        if (gap_ > longest_)
+            throw WorkbookError(Kind::Damaged, "the part " + part_ + " holds a tag or text longer than a workbook can");
+    }
+
+private:
+    const std::string& part_;
+    std::uint64_t longest_;
+    std::uint64_t gap_ = 0;
+};
+
 struct Relationship {
     std::string type;
     std::string target;
@@ -393,13 +443,13 @@ public:
         readStyles();
         readSharedStrings();
         {
-            SheetBuilder builder(entry->name, limits_);
-            SheetReading reading(builder, {cellFormats_, sharedStrings_, date1904_});
+            SheetBuilder builder(entry->name, limits_, sharedStringBytes_);
+            SheetReading reading(builder, {cellFormats_, sharedStrings_, date1904_, limits_});
             if (tokenize(entry->part, reading))
                 return std::move(builder).finish();
         }
-        SheetBuilder builder(entry->name, limits_);
-        SheetReading reading(builder, {cellFormats_, sharedStrings_, date1904_});
+        SheetBuilder builder(entry->name, limits_, sharedStringBytes_);
+        SheetReading reading(builder, {cellFormats_, sharedStrings_, date1904_, limits_});
         if (!stream(entry->part, reading))
             throw WorkbookError(Kind::Damaged, "the sheet " + entry->name + " is missing from the package");
         return std::move(builder).finish();
@@ -419,6 +469,7 @@ private:
     bool date1904_ = false;
     std::vector<NumberFormat> cellFormats_;
     std::vector<std::string> sharedStrings_;
+    std::uint64_t sharedStringBytes_ = 0;
 
     static void parse(pugi::xml_document& document, std::string& xml, const std::string& part)
     {
@@ -508,8 +559,9 @@ private:
 
     void readSharedStrings()
     {
-        SharedStringsReading reading(sharedStrings_);
+        SharedStringsReading reading(sharedStrings_, limits_);
         stream(partOfType("/sharedStrings", resolvePart(workbookPart_, "sharedStrings.xml")), reading);
+        sharedStringBytes_ = reading.heldBytes();
     }
 
     // The part through the plain tokenizer as it unpacks; false when it gave up or the package
@@ -518,8 +570,10 @@ private:
     {
         struct GaveUp {};
         SheetXmlTokenizer xml(handler);
+        MarkupGap gap(part, limits_);
         try {
             return zip_.stream(part, [&](std::string_view piece) {
+                gap.check(piece);
                 if (!xml.feed(piece))
                     throw GaveUp();
             }) && xml.finish();
@@ -532,7 +586,11 @@ private:
     bool stream(const std::string& part, XmlStream::Handler& handler)
     {
         XmlStream xml(part, handler);
-        if (!zip_.stream(part, [&](std::string_view piece) { xml.feed(piece); }))
+        MarkupGap gap(part, limits_);
+        if (!zip_.stream(part, [&](std::string_view piece) {
+                gap.check(piece);
+                xml.feed(piece);
+            }))
             return false;
         xml.finish();
         return true;

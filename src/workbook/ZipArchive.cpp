@@ -57,14 +57,20 @@ std::optional<std::string> ZipArchive::read(const std::string& name)
     zip_stat_t stat;
     zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
     if (index >= 0 && zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
-        (stat.valid & ZIP_STAT_SIZE) && stat.size <= limits_.maxPartBytes)
+        (stat.valid & ZIP_STAT_SIZE) && stat.size <= limits_.maxDocumentPartBytes)
         out.reserve(static_cast<size_t>(stat.size));
-    if (!stream(name, [&](std::string_view piece) { out.append(piece); }))
+    if (!stream(name, [&](std::string_view piece) { out.append(piece); }, limits_.maxDocumentPartBytes))
         return std::nullopt;
     return out;
 }
 
 bool ZipArchive::stream(const std::string& name, const std::function<void(std::string_view)>& consume)
+{
+    return stream(name, consume, limits_.maxPartBytes);
+}
+
+bool ZipArchive::stream(const std::string& name, const std::function<void(std::string_view)>& consume,
+                        std::uint64_t maxBytes)
 {
     zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
@@ -88,7 +94,7 @@ bool ZipArchive::stream(const std::string& name, const std::function<void(std::s
             bytesRead_ += partBytes - counted;
             counted = partBytes;
         }
-        if (partBytes > limits_.maxPartBytes || bytesRead_ > limits_.maxPackageBytes)
+        if (partBytes > maxBytes || bytesRead_ > limits_.maxPackageBytes)
             throw WorkbookError(Kind::Damaged, "the part " + name + " unpacks to more than a workbook can hold");
         consume(std::string_view(buffer, static_cast<size_t>(got)));
     }

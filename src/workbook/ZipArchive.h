@@ -24,7 +24,8 @@ public:
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     // The part of this name (compared without regard to case, as package part names are),
-    // or nothing when the package has no such part.
+    // or nothing when the package has no such part. A part held whole is one to be parsed as a
+    // document, which takes a few times its size again: it is held to the smaller limit.
     std::optional<std::string> read(const std::string& name);
     // The same part handed to `consume` piece by piece as it unpacks, so that a large part is
     // never held whole; false when the package has no such part. A part read again counts once
@@ -32,6 +33,9 @@ public:
     bool stream(const std::string& name, const std::function<void(std::string_view)>& consume);
 
 private:
+    bool stream(const std::string& name, const std::function<void(std::string_view)>& consume,
+                std::uint64_t maxBytes);
+
     zip* archive_ = nullptr;
     const ReadLimits& limits_;
     std::uint64_t bytesRead_ = 0;

@@ -245,3 +245,55 @@ TEST(WorkbookReader, RefusesACellHoldingACharacterXmlCannotCarryNamingItsRowAndC
         }
     }
 }
+
+// Each limit refuses the workbook as the reader comes to it, before it holds what is over it,
+// and says where: the cell, the shared text, the sheet or the part.
+TEST(WorkbookReader, RefusesATextASheetOrAPartBeyondItsLimitNamingIt)
+{
+    pensora::test::TempDir dir;
+    struct Case {
+        const char* name;
+        bool inlineStrings;  // libxlsxwriter's constant-memory mode writes texts into the cells
+        size_t textLength, rows;
+        void (*limit)(ReadLimits&);
+        std::string refusal;  // empty: read
+    } cases[] = {
+        {"a shared text over the limit", false, 101, 1, [](ReadLimits& l) { l.maxTextBytes = 100; },
+         "the shared text 1 holds a text longer than a cell can"},
+        {"a cell's own text over the limit", true, 101, 1, [](ReadLimits& l) { l.maxTextBytes = 100; },
+         "the cell I5 holds a text longer than a cell can"},
+        {"a text at the limit", true, 100, 1, [](ReadLimits& l) { l.maxTextBytes = 100; }, ""},
+        {"cells taking more memory than allowed", true, 40, 200, [](ReadLimits& l) { l.maxHeldBytes = 8000; },
+         "the sheet Sheet1 takes more memory than the program reads a sheet into"},
+        {"shared texts taking more memory than allowed", false, 40, 200, [](ReadLimits& l) { l.maxHeldBytes = 8000; },
+         "its shared texts take more memory than the program reads a sheet into"},
+        {"a part held whole over its limit", false, 5, 1, [](ReadLimits& l) { l.maxDocumentPartBytes = 200; },
+         "unpacks to more than a workbook can hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = dir.file("limits.xlsx");
+        lxw_workbook_options options{};
+        options.constant_memory = c.inlineStrings ? LXW_TRUE : LXW_FALSE;
+        lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+        worksheet_write_string(sheet, 0, 8, "Name", nullptr);
+        for (size_t row = 0; row < c.rows; ++row) {
+            std::string text(c.textLength, 'A');
+            text.replace(0, std::to_string(row).size(), std::to_string(row));  // each text its own
+            worksheet_write_string(sheet, static_cast<lxw_row_t>(4 + row), 8, text.c_str(), nullptr);
+        }
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+        ReadLimits limits;
+        c.limit(limits);
+        try {
+            auto read = WorkbookReader(limits).readSheet(file, "Sheet1");
+            EXPECT_TRUE(c.refusal.empty());
+            EXPECT_EQ(read.rows.at(3)[8].asText().size(), c.textLength);
+        } catch (const WorkbookError& error) {
+            EXPECT_EQ(error.kind(), Kind::Damaged);
+            EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+            EXPECT_FALSE(c.refusal.empty()) << error.what();
+        }
+    }
+}
