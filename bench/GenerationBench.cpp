@@ -1,6 +1,6 @@
 // The district run of the SSP master file through `pensora-cli generate`, against the physical
 // floor measured in the same run on the same data: the sheet read by the bare library (FreeXL for
-// .xls; libzip and expat parsing without handlers for .xlsx), native SQLite running the same
+// .xls; for .xlsx the sheet part inflated alone, libzip without XML), native SQLite running the same
 // account collection, workbook load and master join on native copies of the tables and reading
 // the master rows back, and the run's own XML part bytes written with one write().
 //
@@ -11,9 +11,9 @@
 // an operator does (server-details, startup, import-codes, match-ho, match-so --all,
 // bank-details), then times RUNS runs of generate per folder and workbook format, each followed
 // by a measurement of the floor, and keeps the best of each, with the peak resident memory of the
-// command (its children included). Targets: the district run (ACCOUNTS) within 3 times its floor,
-// every run under 200 MB, and twice the accounts within 2.2 times the time, judged on CPU time
-// (wall-clock time is printed beside it, and on a quiet machine the two agree).
+// command (its children included). Targets: every run within 2 times its floor (both sizes, both
+// formats) and under 200 MB, and twice the accounts within 2.2 times the time, judged on CPU
+// time (wall-clock time is printed beside it, and on a quiet machine the two agree).
 // With PENSORA_BENCH_DIR set, the folders are kept there and reused by later runs. Run it niced
 // on a quiet machine: build/bench/bench_GenerationBench
 #include "BenchProcess.h"
@@ -22,7 +22,6 @@
 #include "sql/SqliteHandle.h"
 #include "workbook/WorkbookReader.h"
 
-#include <expat.h>
 #include <fcntl.h>
 #include <freexl.h>
 #include <sqlite3.h>
@@ -89,24 +88,13 @@ Times xlsxSheetFloor(const fs::path& file)
     Stopwatch stopwatch;
     int error = 0;
     zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
-    if (!archive)
-        throw std::runtime_error("cannot open " + file.string());
-    for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
-        zip_file_t* entry = zip_fopen(archive, part, 0);
-        if (!entry && part == std::string("xl/sharedStrings.xml"))
-            continue;  // texts written inline
-        if (!entry)
-            throw std::runtime_error(std::string("no part ") + part);
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        char buffer[1 << 16];
-        zip_int64_t got;
-        while ((got = zip_fread(entry, buffer, sizeof buffer)) > 0)
-            XML_Parse(parser, buffer, static_cast<int>(got), 0);
-        if (XML_Parse(parser, nullptr, 0, 1) != XML_STATUS_OK)
-            throw std::runtime_error(std::string("bad XML in ") + part);
-        XML_ParserFree(parser);
-        zip_fclose(entry);
+    zip_file_t* entry = archive ? zip_fopen(archive, "xl/worksheets/sheet1.xml", 0) : nullptr;
+    if (!entry)
+        throw std::runtime_error("no sheet part in " + file.string());
+    char buffer[1 << 16];
+    while (zip_fread(entry, buffer, sizeof buffer) > 0) {
     }
+    zip_fclose(entry);
     zip_discard(archive);
     return stopwatch.elapsed();
 }
@@ -354,14 +342,12 @@ int main(int argc, char** argv)
         }
         std::printf("\n%-30s %-5s %7s %7s %5s %7s %7s %6s %6s %6s %6s %6s\n", "configuration", "sheet", "run",
                     "cpu", "peak", "floor", "cpu", "sheet", "sqlite", "xml", "ratio", "cpu");
-        // The ratio to the floor is a target of the district run; the run with twice the accounts is
-        // there for the growth in time, and its ratio is shown for information.
         bool met = true;
         for (size_t i = 0; i < results.size(); ++i) {
             const Result& r = results[i];
             Times floor = r.floor();
             double wallRatio = r.run.wall / floor.wall, cpuRatio = r.run.cpu / floor.cpu;
-            met = met && (i >= 2 || cpuRatio <= 3) && r.peakKb < 200 * 1024;
+            met = met && cpuRatio <= 2 && r.peakKb < 200 * 1024;
             std::printf("%-30s %-5s %6.2fs %6.2fs %4ldM %6.2fs %6.2fs %5.2fs %5.2fs %5.2fs %5.2fx %5.2fx\n",
                         r.label.c_str(), r.format.c_str(), r.run.wall, r.run.cpu, r.peakKb / 1024, floor.wall, floor.cpu,
                         r.sheet.wall, r.database.wall, r.xml.wall, wallRatio, cpuRatio);
@@ -373,8 +359,8 @@ int main(int argc, char** argv)
             std::printf("twice the accounts, %-5s: %.2fx the time (%.2fx the CPU time)\n", results[i].format.c_str(),
                         wallGrowth, cpuGrowth);
         }
-        std::printf("\ntargets, on CPU time: the district run within 3x its floor, peak under 200 MB, twice the "
-                    "accounts within 2.2x the time: %s\n",
+        std::printf("\ntargets, on CPU time: the run within 2x its floor at both sizes, peak under 200 MB, twice "
+                    "the accounts within 2.2x the time: %s\n",
                     met ? "met" : "NOT met");
         if (!keep)
             fs::remove_all(root);
