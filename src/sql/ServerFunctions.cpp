@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace pensora::sql {
@@ -102,22 +104,39 @@ std::u32string decode(std::string_view text)
     return out;
 }
 
+bool isAscii(const unsigned char* text, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        if (text[i] >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(std::string_view text)
+{
+    return isAscii(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
 char32_t fold(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
+// Matches over code points, or over bytes when pattern and text are ASCII alone (the pension
+// IDs and account numbers the checks match): then there is nothing to decode.
+template <typename Char>
 class LikeMatcher {
 public:
-    LikeMatcher(std::u32string_view pattern, std::u32string_view text, char32_t escape)
-        : pattern_(pattern), text_(text), escape_(escape)
-    {
-    }
+    using Text = std::basic_string_view<Char>;
+
+    LikeMatcher(Text pattern, Text text, char32_t escape) : pattern_(pattern), text_(text), escape_(escape) {}
 
     bool matches() const { return match(0, 0); }
 
 private:
+    static char32_t at(Text text, size_t i) { return static_cast<std::make_unsigned_t<Char>>(text[i]); }
+
     bool match(size_t p, size_t t) const
     {
         while (p < pattern_.size()) {
-            char32_t c = pattern_[p];
+            char32_t c = at(pattern_, p);
             if (c == '%') {
                 while (p < pattern_.size() && pattern_[p] == '%')
                     ++p;
@@ -131,7 +150,7 @@ private:
             if (t >= text_.size())
                 return false;
             if (c == escape_ && p + 1 < pattern_.size()) {
-                if (fold(pattern_[p + 1]) != fold(text_[t]))
+                if (fold(at(pattern_, p + 1)) != fold(at(text_, t)))
                     return false;
                 p += 2;
             } else if (c == '_') {
@@ -149,12 +168,12 @@ private:
                         return false;
                     ++p;
                 } else {
-                    if (!inClass(p + 1, end, text_[t]))
+                    if (!inClass(p + 1, end, at(text_, t)))
                         return false;
                     p = end + 1;
                 }
             } else {
-                if (fold(c) != fold(text_[t]))
+                if (fold(c) != fold(at(text_, t)))
                     return false;
                 ++p;
             }
@@ -172,19 +191,26 @@ private:
         bool found = false;
         for (size_t i = begin; i < end; ++i) {
             if (i + 2 < end && pattern_[i + 1] == '-') {
-                if (c >= fold(pattern_[i]) && c <= fold(pattern_[i + 2]))
+                if (c >= fold(at(pattern_, i)) && c <= fold(at(pattern_, i + 2)))
                     found = true;
                 i += 2;
-            } else if (fold(pattern_[i]) == c) {
+            } else if (fold(at(pattern_, i)) == c) {
                 found = true;
             }
         }
         return found != negated;
     }
 
-    std::u32string_view pattern_;
-    std::u32string_view text_;
+    Text pattern_;
+    Text text_;
     char32_t escape_;
+};
+
+// A LIKE pattern as a statement's rows meet it: decoded once, and kept as bytes when ASCII.
+struct LikePattern {
+    std::string bytes;
+    std::u32string decoded;
+    bool ascii;
 };
 
 // SQLite calls like(pattern, text[, escape]) for "text LIKE pattern".
@@ -206,17 +232,20 @@ void likeFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     }
     // A statement matches one pattern against many rows: SQLite keeps it decoded beside the
     // pattern's argument for as long as the argument stays the same.
-    auto* pattern = static_cast<std::u32string*>(sqlite3_get_auxdata(context, 0));
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(context, 0));
     if (pattern == nullptr) {
-        pattern = new std::u32string(decode(valueText(argv[0])));
-        sqlite3_set_auxdata(context, 0, pattern, [](void* kept) { delete static_cast<std::u32string*>(kept); });
-        pattern = static_cast<std::u32string*>(sqlite3_get_auxdata(context, 0));
+        std::string_view bytes = valueText(argv[0]);
+        pattern = new LikePattern{std::string(bytes), decode(bytes), isAscii(bytes)};
+        sqlite3_set_auxdata(context, 0, pattern, [](void* kept) { delete static_cast<LikePattern*>(kept); });
+        pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(context, 0));
         if (pattern == nullptr)
             return sqlite3_result_error_nomem(context);
     }
+    if (pattern->ascii && isAscii(text))
+        return sqlite3_result_int(context, LikeMatcher<char>(pattern->bytes, text, escape).matches() ? 1 : 0);
     thread_local std::u32string decodedText;
     decodeInto(text, decodedText);
-    sqlite3_result_int(context, LikeMatcher(*pattern, decodedText, escape).matches() ? 1 : 0);
+    sqlite3_result_int(context, LikeMatcher<char32_t>(pattern->decoded, decodedText, escape).matches() ? 1 : 0);
 }
 
 // ---- functions of T-SQL -----------------------------------------------------------------
@@ -310,14 +339,6 @@ void setResult(sqlite3_context* context, const ValueConversion::Result& result)
         sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
     }
-}
-
-bool isAscii(const unsigned char* text, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        if (text[i] >= 0x80)
-            return false;
-    return true;
 }
 
 // sb_text(value, length, fixed): a text column of `length` characters (-1: max); fixed pads.

@@ -187,8 +187,11 @@ TEST_F(EmbeddedServerTest, LikeTakesEachRowsOwnPattern)
 {
     server->execute("CREATE TABLE post.dbo.p ([id] [int] NULL, [v] [varchar](10) NULL, [p] [varchar](10) NULL)");
     server->execute("insert into post.dbo.p values (1, 'ab1', '%[0-9]'), (2, 'abc', '%[0-9]'), (3, 'x', 'x%'), "
-                    "(4, 'y', 'x%'), (5, 'AB', 'a_'), (6, 'ab ', 'ab')");
-    EXPECT_EQ(column("select id from post.dbo.p where v like p order by id"), (std::vector<std::string>{"1", "3", "5", "6"}));
+                    "(4, 'y', 'x%'), (5, 'AB', 'a_'), (6, 'ab ', 'ab'), (7, N'äb', '_b'), (8, N'äb', N'[ä]b'), "
+                    "(9, N'äb', '__b')");
+    EXPECT_EQ(column("select id from post.dbo.p where v like p order by id"),
+              (std::vector<std::string>{"1", "3", "5", "6", "7", "8"}))
+        << "a character outside ASCII is one character, whether the pattern is ASCII or not";
     EXPECT_EQ(column("select id from post.dbo.p where v like 'a%' order by id"), (std::vector<std::string>{"1", "2", "5", "6"}));
 }
 
