@@ -4,8 +4,8 @@
 #include "reports/TextLayout.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
+#include <span>
 
 namespace pensora::masterfile {
 
@@ -32,7 +32,7 @@ std::optional<std::string> invalidReason(const std::string& pensionId)
     return std::nullopt;
 }
 
-std::string repeatReason(const std::vector<RuleFinding>& records)
+std::string repeatReason(std::span<const RuleFinding> records)
 {
     std::set<std::string> accounts;
     for (const auto& record : records)
@@ -58,8 +58,7 @@ bool before(const RuleFinding& a, const RuleFinding& b)
 
 std::vector<RuleFinding> PensionIdRule::findings(sql::Connection& server)
 {
-    std::vector<RuleFinding> found;
-    std::map<std::string, std::vector<RuleFinding>> byPensionId;
+    std::vector<RuleFinding> found, numbered;
     for (auto rows = server.query(Query); !rows->atEnd(); rows->next()) {
         auto text = [&](size_t column) {
             const sql::Value& value = rows->value(column);
@@ -70,17 +69,23 @@ std::vector<RuleFinding> PensionIdRule::findings(sql::Connection& server)
             record.reason = *reason;
             found.push_back(std::move(record));
         } else {
-            byPensionId[record.pensionId].push_back(std::move(record));
+            numbered.push_back(std::move(record));
         }
     }
-    for (auto& [pensionId, records] : byPensionId) {
-        if (records.size() < 2)
-            continue;
-        std::string reason = repeatReason(records);
-        for (auto& record : records) {
-            record.reason = reason;
-            found.push_back(std::move(record));
+    // Sorted, the records of one pension ID stand together: cheaper than a map holding a run's
+    // sixty thousand IDs one node and one list each.
+    std::sort(numbered.begin(), numbered.end(), before);
+    for (auto first = numbered.begin(); first != numbered.end();) {
+        auto last = std::find_if(first, numbered.end(),
+                                 [&](const RuleFinding& record) { return record.pensionId != first->pensionId; });
+        if (last - first > 1) {
+            std::string reason = repeatReason({first, last});
+            for (auto record = first; record != last; ++record) {
+                record->reason = reason;
+                found.push_back(std::move(*record));
+            }
         }
+        first = last;
     }
     std::sort(found.begin(), found.end(), before);
     return found;
