@@ -3,18 +3,17 @@
 #include "workbook/WorkbookError.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <new>
+
+extern char** environ;
 
 namespace pensora::workbook {
 
@@ -22,38 +21,76 @@ namespace {
 
 using Kind = WorkbookError::Kind;
 
-// The memory shared with the child: the answer's final length, how much of it is ready, the answer.
-constexpr size_t sizeOffset = 0, readyOffset = 8, answerOffset = 16;
-static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the ready count is shared between processes");
-
-std::atomic<std::uint64_t>& readyCount(void* shared)
-{
-    return *std::launder(reinterpret_cast<std::atomic<std::uint64_t>*>(static_cast<char*>(shared) + readyOffset));
-}
-
-// The child writes its answer into memory shared with the parent (its length first) and ends;
-// its end closes the pipe, which is how the parent learns that the answer is complete (or that
-// the child died).
-[[noreturn]] void runChild(char* shared, std::uint64_t capacity, int done, const IsolatedCall::Work& work)
-{
-    (void)done;  // held open until the process ends
-    if (IsolatedCall::onChildStart)
-        IsolatedCall::onChildStart();
-    // The heap memory the program freed but kept is shared with it until written; dropped from
-    // the child, it comes back as fresh pages instead of being copied page by page.
-    ::malloc_trim(0);
-    int status = 0;
-    try {
-        std::uint64_t size = work(shared + answerOffset, capacity, readyCount(shared));
-        if (size > capacity)
-            status = 4;
-        else
-            std::memcpy(shared + sizeOffset, &size, sizeof size);
-    } catch (...) {
-        status = 3;
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    ::_exit(status);  // no exit handlers: the parent's state is the parent's
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// What the started program gets of this process: the answer memory on its fixed descriptor, no
+// input and no output but the error stream (where a crashing reader's last words belong), no
+// other descriptor, every signal at its default and none blocked, whatever this thread blocks.
+class SpawnSettings {
+public:
+    explicit SpawnSettings(int answer)
+    {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawnattr_init(&attributes_);
+        ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions_, answer, IsolatedCall::answerDescriptor);
+        ::posix_spawn_file_actions_addclosefrom_np(&actions_, IsolatedCall::answerDescriptor + 1);
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&attributes_, &none);
+        ::posix_spawnattr_setsigdefault(&attributes_, &all);
+        ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSettings()
+    {
+        ::posix_spawn_file_actions_destroy(&actions_);
+        ::posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+// Arguments go to the program as they are, each one word, with no shell between.
+pid_t start(const std::filesystem::path& program, const std::vector<std::string>& arguments, int answer)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    SpawnSettings settings(answer);
+    pid_t child = 0;
+    int result = ::posix_spawn(&child, program.c_str(), settings.actions(), settings.attributes(), argv.data(), environ);
+    if (result != 0)
+        throw WorkbookError(Kind::CannotOpen,
+                            "the reader program " + program.string() + " cannot be started: " + std::strerror(result));
+    return child;
 }
+
+// A descriptor that becomes readable when the child ends; called through syscall() as the C
+// library's own declaration lacks C linkage in some releases.
+int processDescriptor(pid_t child) { return static_cast<int>(::syscall(SYS_pidfd_open, child, 0)); }
 
 int waitForChild(pid_t child)
 {
@@ -63,10 +100,10 @@ int waitForChild(pid_t child)
     return status;
 }
 
-// Waits until the other end of the pipe closes, or the time is up (false then); meanwhile hands
-// the answer's ready part to onReady as it grows.
-bool waitForEnd(int fd, std::chrono::seconds timeLimit, const char* answer, std::uint64_t capacity,
-                std::atomic<std::uint64_t>& ready, const IsolatedCall::OnReady& onReady)
+// Waits until the child ends (its process descriptor becomes readable), or the time is up (false
+// then); meanwhile hands the answer's ready part to onReady as it grows.
+bool waitForEnd(int child, std::chrono::seconds timeLimit, const AnswerMemory& memory,
+                const IsolatedCall::OnReady& onReady)
 {
     auto deadline = std::chrono::steady_clock::now() + timeLimit;
     std::uint64_t handed = 0;
@@ -75,86 +112,37 @@ bool waitForEnd(int fd, std::chrono::seconds timeLimit, const char* answer, std:
         if (left.count() <= 0)
             return false;
         if (onReady) {
-            std::uint64_t now = std::min(ready.load(std::memory_order_acquire), capacity);
+            std::uint64_t now = std::min(memory.ready().load(std::memory_order_acquire), memory.capacity());
             if (now > handed) {
                 handed = now;
-                onReady(std::string_view(answer, static_cast<size_t>(now)));
+                onReady(std::string_view(memory.answer(), static_cast<size_t>(now)));
                 continue;
             }
         }
-        pollfd poller{fd, POLLIN, 0};
+        pollfd poller{child, POLLIN, 0};
         int polled = ::poll(&poller, 1, onReady ? 1 : static_cast<int>(left.count()));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        if (polled == 0)
-            continue;
-        char ignored[64];
-        ssize_t n = ::read(fd, ignored, sizeof ignored);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        if (polled > 0)
             return true;
     }
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
-IsolatedCall::Answer::~Answer()
+IsolatedCall::Answer IsolatedCall::run(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                       std::chrono::seconds timeLimit, std::uint64_t maxBytes, const OnReady& onReady)
 {
-    if (mapping_)
-        ::munmap(mapping_, mappedBytes_);
-}
-
-IsolatedCall::Answer::Answer(Answer&& other) noexcept
-    : mapping_(other.mapping_), mappedBytes_(other.mappedBytes_), bytes_(other.bytes_)
-{
-    other.mapping_ = nullptr;
-}
-
-IsolatedCall::Answer IsolatedCall::run(const Work& work, std::chrono::seconds timeLimit, std::uint64_t maxBytes,
-                                       const OnReady& onReady)
-{
-    // Reserved, not committed: only the pages the child writes take memory.
-    const size_t mappedBytes = static_cast<size_t>(maxBytes) + answerOffset;
-    void* mapping = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapping == MAP_FAILED)
-        throw WorkbookError(Kind::CannotOpen, std::string("no room for the reader's answer: ") + std::strerror(errno));
-    Answer answer(mapping, mappedBytes, {});
-    new (static_cast<char*>(mapping) + readyOffset) std::atomic<std::uint64_t>(0);
-    const char* answerBytes = static_cast<const char*>(mapping) + answerOffset;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw WorkbookError(Kind::CannotOpen, std::string("no pipe to the reader: ") + std::strerror(errno));
-    FileDescriptor doneRead(fds[0]), doneWrite(fds[1]);
-    pid_t child = ::fork();
-    if (child < 0)
-        throw WorkbookError(Kind::CannotOpen, std::string("no process for the reader: ") + std::strerror(errno));
-    if (child == 0) {
-        doneRead.close();
-        runChild(static_cast<char*>(mapping), maxBytes, doneWrite.get(), work);
+    AnswerMemory memory = AnswerMemory::create(maxBytes);
+    pid_t child = start(program, arguments, memory.descriptor());
+    FileDescriptor watch(processDescriptor(child));
+    if (watch.get() < 0) {
+        int error = errno;
+        ::kill(child, SIGKILL);
+        waitForChild(child);
+        throw WorkbookError(Kind::CannotOpen, std::string("the reader cannot be watched: ") + std::strerror(error));
     }
-    doneWrite.close();
     bool ended = false;
     try {
-        ended = waitForEnd(doneRead.get(), timeLimit, answerBytes, maxBytes, readyCount(mapping), onReady);
+        ended = waitForEnd(watch.get(), timeLimit, memory, onReady);
     } catch (...) {
         ::kill(child, SIGKILL);
         waitForChild(child);
@@ -165,16 +153,13 @@ IsolatedCall::Answer IsolatedCall::run(const Work& work, std::chrono::seconds ti
     int status = waitForChild(child);
     if (!ended)
         throw WorkbookError(Kind::Damaged, "reading it did not come to an end");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
-        throw WorkbookError(Kind::Damaged, "it holds more than a workbook can");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw WorkbookError(Kind::Damaged, "its contents make the reader fail");
-    std::uint64_t size = 0;
-    std::memcpy(&size, static_cast<const char*>(mapping) + sizeOffset, sizeof size);
-    if (size > maxBytes)
+    std::uint64_t size = memory.size();
+    if (size > memory.capacity())
         throw WorkbookError(Kind::Damaged, "its reader gave a result that makes no sense");
-    answer.setBytes(std::string_view(answerBytes, static_cast<size_t>(size)));
-    return answer;
+    std::string_view bytes(memory.answer(), static_cast<size_t>(size));
+    return Answer(std::move(memory), bytes);
 }
 
 }  // namespace pensora::workbook

@@ -1,239 +1,33 @@
 #include "workbook/XlsReader.h"
 
-#include "workbook/ExcelDate.h"
 #include "workbook/IsolatedCall.h"
 #include "workbook/SheetTransfer.h"
-#include "workbook/WorkbookError.h"
-
-#include <freexl.h>
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include "workbook/XlsReaderProgram.h"
 
 namespace pensora::workbook {
 
 namespace {
 
-using Kind = WorkbookError::Kind;
-
-// A compound file holding "EncryptedPackage" is an .xlsx workbook encrypted with a password.
-bool holdsEncryptedPackage(const std::filesystem::path& file)
+IsolatedCall::Answer ask(const std::vector<std::string>& request, const ReadLimits& limits,
+                         const IsolatedCall::OnReady& onReady = {})
 {
-    static const std::string name = [] {
-        std::string utf16;
-        for (char c : std::string_view("EncryptedPackage")) {
-            utf16 += c;
-            utf16 += '\0';
-        }
-        return utf16;
-    }();
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes.find(name) != std::string::npos;
-}
-
-std::string freeXlProblem(int code)
-{
-    switch (code) {
-    case FREEXL_INSUFFICIENT_MEMORY: return "it needs more memory than there is";
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-    case FREEXL_CFBF_INVALID_SECTOR_SIZE: return "its file header is broken";
-    case FREEXL_CFBF_READ_ERROR:
-    case FREEXL_CFBF_SEEK_ERROR: return "it ends before its contents do";
-    case FREEXL_CFBF_EMPTY_FAT_CHAIN:
-    case FREEXL_CFBF_ILLEGAL_FAT_ENTRY:
-    case FREEXL_INVALID_MINI_STREAM:
-    case FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY: return "its allocation table is broken";
-    case FREEXL_BIFF_INVALID_BOF: return "a sheet's records are broken";
-    case FREEXL_BIFF_INVALID_SST:
-    case FREEXL_BIFF_ILLEGAL_SST_INDEX: return "its table of texts is broken";
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET: return "it holds text in a character set that cannot be read";
-    case FREEXL_ILLEGAL_RK_VALUE: return "it holds a number that cannot be read";
-    case FREEXL_CRAFTED_FILE: return "its structure is severely broken";
-    default: return "FreeXL error " + std::to_string(code);
-    }
-}
-
-// Owns a FreeXL handle; FreeXL wants its handle closed even after a failed open.
-class FreeXlWorkbook {
-public:
-    explicit FreeXlWorkbook(const std::filesystem::path& file)
-    {
-        int result = freexl_open(file.c_str(), &handle_);
-        if (result == FREEXL_OK)
-            return;
-        close();
-        if (result == FREEXL_FILE_NOT_FOUND)
-            throw WorkbookError(Kind::CannotOpen, "the file cannot be read");
-        if (result == FREEXL_BIFF_WORKBOOK_NOT_FOUND) {
-            if (holdsEncryptedPackage(file))
-                throw WorkbookError(Kind::PasswordProtected, "it is encrypted with a password");
-            throw WorkbookError(Kind::NotAWorkbook, "the compound file holds no workbook");
-        }
-        throw WorkbookError(Kind::Damaged, freeXlProblem(result));
-    }
-    ~FreeXlWorkbook() { close(); }
-    FreeXlWorkbook(const FreeXlWorkbook&) = delete;
-    FreeXlWorkbook& operator=(const FreeXlWorkbook&) = delete;
-
-    unsigned info(unsigned short what) const
-    {
-        unsigned value = 0;
-        if (freexl_get_info(handle_, what, &value) != FREEXL_OK)
-            return 0;
-        return value;
-    }
-
-    std::vector<std::string> sheetNames() const
-    {
-        if (info(FREEXL_BIFF_PASSWORD) == FREEXL_BIFF_OBFUSCATED)
-            throw WorkbookError(Kind::PasswordProtected, "it is encrypted with a password");
-        std::vector<std::string> names;
-        unsigned count = info(FREEXL_BIFF_SHEET_COUNT);
-        for (unsigned short i = 0; i < count; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(handle_, i, &name) != FREEXL_OK || !name)
-                throw WorkbookError(Kind::Damaged, "a sheet's name cannot be read");
-            names.emplace_back(name);
-        }
-        if (names.empty())
-            throw WorkbookError(Kind::Damaged, "no sheet in it can be read");
-        return names;
-    }
-
-    const void* handle() const { return handle_; }
-
-    // Leaves the workbook's memory to the end of the process that reads it, which returns it
-    // at once, where closing would free FreeXL's cells one by one.
-    void abandon() { handle_ = nullptr; }
-
-private:
-    const void* handle_ = nullptr;
-    void close()
-    {
-        if (handle_)
-            freexl_close(handle_);
-        handle_ = nullptr;
-    }
-};
-
-Cell dateCell(const char* text, NumberFormat format, bool date1904)
-{
-    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0;
-    bool read = format == NumberFormat::Time
-                    ? std::sscanf(text, "%2d:%2d:%2d", &hour, &minute, &second) == 3
-                    : std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d", &year, &month, &day, &hour, &minute, &second) >=
-                          3;
-    if (!read || hour < 0 || minute < 0 || second < 0 || hour > 24 || minute > 59 || second > 59)
-        return Cell();
-    double serial = 0;
-    if (format != NumberFormat::Time) {
-        serial = ExcelDate::serialOfFreeXlDate(year, month, day, date1904);
-        if (serial < 0)
-            return Cell();
-    }
-    serial += (hour * 3600 + minute * 60 + second) / 86400.0;
-    return ExcelDate::cell(serial, format, date1904);
-}
-
-void writeCell(SheetTransfer::GridWriter& out, const FreeXL_CellValue& value, bool date1904)
-{
-    switch (value.type) {
-    case FREEXL_CELL_INT: out.integer(value.value.int_value); return;
-    case FREEXL_CELL_DOUBLE: out.cell(Cell::number(value.value.double_value)); return;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-        if (value.value.text_value)
-            out.text(value.value.text_value);
-        else
-            out.empty();
-        return;
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME: {
-        auto format = value.type == FREEXL_CELL_DATE       ? NumberFormat::Date
-                      : value.type == FREEXL_CELL_DATETIME ? NumberFormat::DateTime
-                                                           : NumberFormat::Time;
-        out.cell(value.value.text_value ? dateCell(value.value.text_value, format, date1904) : Cell());
-        return;
-    }
-    default: out.empty(); return;
-    }
-}
-
-std::vector<std::string> readSheetNames(const std::filesystem::path& file)
-{
-    return FreeXlWorkbook(file).sheetNames();
-}
-
-// The sheet's grid as FreeXL reads it, written for the parent process.
-void readSheetGrid(SheetTransfer::Buffer& answer, const std::filesystem::path& file, std::string_view sheetName)
-{
-    FreeXlWorkbook workbook(file);
-    auto names = workbook.sheetNames();
-    size_t index = 0;
-    while (index < names.size() && !equalIgnoringCase(names[index], sheetName))
-        ++index;
-    if (index == names.size())
-        throw WorkbookError(Kind::NoSuchSheet, std::string(sheetName));
-    if (freexl_select_active_worksheet(workbook.handle(), static_cast<unsigned short>(index)) != FREEXL_OK)
-        throw WorkbookError(Kind::Damaged, "the sheet " + names[index] + " cannot be opened");
-    unsigned rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(workbook.handle(), &rows, &columns) != FREEXL_OK)
-        throw WorkbookError(Kind::Damaged, "the size of the sheet " + names[index] + " cannot be read");
-    bool date1904 = workbook.info(FREEXL_BIFF_DATEMODE) == FREEXL_BIFF_DATEMODE_1904;
-    SheetTransfer::GridWriter out(answer, names[index], rows, columns);
-    for (unsigned row = 0; row < rows; ++row) {
-        for (unsigned short column = 0; column < columns; ++column) {
-            FreeXL_CellValue value;
-            int result = freexl_get_cell_value(workbook.handle(), row, column, &value);
-            if (result != FREEXL_OK)
-                throw WorkbookError(Kind::Damaged, freeXlProblem(result));
-            writeCell(out, value, date1904);
-        }
-        out.endRow();
-    }
-    workbook.abandon();  // this runs in the child process, which ends as soon as the answer is written
-}
-
-// Runs the work in the child, its answer or the WorkbookError it threw written for the parent.
-template <typename Work>
-IsolatedCall::Answer isolated(Work work, const ReadLimits& limits, const IsolatedCall::OnReady& onReady = {})
-{
-    return IsolatedCall::run(
-        [&](char* memory, std::uint64_t capacity, std::atomic<std::uint64_t>& ready) {
-            SheetTransfer::Buffer answer(memory, capacity, &ready);
-            try {
-                work(answer);
-            } catch (const WorkbookError& error) {
-                // Rows already handed over count for nothing: the answer becomes the error.
-                SheetTransfer::Buffer fresh(memory, capacity);
-                SheetTransfer::encode(fresh, error);
-                return fresh.size();
-            }
-            return answer.size();
-        },
-        limits.timeLimit, limits.maxResultBytes, onReady);
+    return IsolatedCall::run(XlsReaderProgram::location(), request, limits.timeLimit, limits.maxResultBytes, onReady);
 }
 
 }  // namespace
 
 std::vector<std::string> XlsReader::sheetNames(const std::filesystem::path& file, const ReadLimits& limits)
 {
-    auto answer = isolated([&](SheetTransfer::Buffer& out) { SheetTransfer::encode(out, readSheetNames(file)); }, limits);
+    auto answer = ask(XlsReaderProgram::sheetNamesRequest(file, limits), limits);
     return SheetTransfer::decodeSheetNames(answer.bytes());
 }
 
 Sheet XlsReader::read(const std::filesystem::path& file, std::string_view sheetName, const ReadLimits& limits)
 {
-    // The program turns rows into cells while the child is still reading the next ones.
+    // The program turns rows into cells while the reader is still reading the next ones.
     SheetTransfer::GridDecoder decoder(limits);
-    auto answer = isolated([&](SheetTransfer::Buffer& out) { readSheetGrid(out, file, sheetName); }, limits,
-                           [&](std::string_view ready) { decoder.feed(ready); });
+    auto answer = ask(XlsReaderProgram::sheetRequest(file, sheetName, limits), limits,
+                      [&](std::string_view ready) { decoder.feed(ready); });
     return decoder.finish(answer.bytes());
 }
 

@@ -9,9 +9,10 @@
 
 namespace pensora::workbook {
 
-// Excel 97-2003 workbooks (BIFF8 in a compound file), read through FreeXL in a child process
-// (IsolatedCall), so that a file that trips FreeXL up is reported as damaged instead of taking
-// the program down. Throws WorkbookError with a short detail; WorkbookReader adds the file's name.
+// Excel 97-2003 workbooks (BIFF8 in a compound file), read through FreeXL in a program of its own
+// (XlsReaderProgram, started by IsolatedCall), so that a file that trips FreeXL up is reported as
+// damaged instead of taking the program down. Throws WorkbookError with a short detail;
+// WorkbookReader adds the file's name.
 class XlsReader {
 public:
     static std::vector<std::string> sheetNames(const std::filesystem::path& file, const ReadLimits& limits);

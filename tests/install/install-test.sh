@@ -14,7 +14,7 @@ DESTDIR="$stage/root" cmake --install "$build" >/dev/null
 root="$stage/root$prefix"
 cli="$root/bin/pensora-cli"
 
-for file in bin/pensora-cli share/man/man1/pensora-cli.1.gz libexec/pensora/daz.sh; do
+for file in bin/pensora-cli share/man/man1/pensora-cli.1.gz libexec/pensora/daz.sh libexec/pensora/pensora-xls-reader; do
     [[ -e "$root/$file" ]] || fail "$file is not installed"
 done
 [[ -x "$root/libexec/pensora/daz.sh" ]] || fail "the print command is not executable"

@@ -1,5 +1,4 @@
 // libFuzzer target: any bytes as an .xls file (FreeXL wants a path, so they go to a memory file).
-#include "workbook/IsolatedCall.h"
 #include "workbook/WorkbookError.h"
 #include "workbook/WorkbookReader.h"
 
@@ -11,19 +10,7 @@
 
 using namespace pensora::workbook;
 
-// Weak: the corpus replay of the tests runs this target without the sanitizers.
-extern "C" [[gnu::weak]] void __sanitizer_set_death_callback(void (*callback)());
-
 namespace {
-
-// FreeXL runs in a child process; when a damaged file makes it fail there, the sanitizer's
-// report stays in the child and the reader reports the file as damaged. libFuzzer's own death
-// callback would otherwise save that child's input as a crash of this target.
-void quietChild()
-{
-    if (__sanitizer_set_death_callback)
-        __sanitizer_set_death_callback(nullptr);
-}
 
 ReadLimits fuzzLimits()
 {
@@ -41,15 +28,18 @@ ReadLimits fuzzLimits()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    IsolatedCall::onChildStart = quietChild;
+    // FreeXL reads in the reader program, a process of its own, which opens the memory file
+    // through this process's descriptor table. A damaged file that makes FreeXL (or the reading
+    // code, under the sanitizers of the fuzzing build) fail there ends that process only, and
+    // comes back as a WorkbookError; a failure in this process is a finding.
     static const int fd = memfd_create("fuzz-xls", 0);
-    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    static const std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
         return 0;
     // A compound file's signature first, so that most inputs reach FreeXL and the sheet reading.
     WorkbookReader reader(fuzzLimits());
-    // Every read starts FreeXL afresh in a child process (slow under the sanitizers), so one
-    // input reads its first sheet only.
+    // Every read starts the reader afresh (slow under the sanitizers), so one input reads its
+    // first sheet only.
     try {
         auto names = reader.sheetNames(path);
         Sheet sheet = reader.readSheet(path, names.front());
