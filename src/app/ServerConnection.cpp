@@ -16,12 +16,12 @@ namespace pensora::app {
 std::unique_ptr<sql::Connection> openServer(const std::string& serverName, const std::string& password)
 {
     std::string name = sql::trimmed(serverName);
+    // The embedded server's file damaged, or in a folder that cannot be written, says so in its own
+    // words: other server details would not mend it (a missing file is a connection failure).
+    if (strcasecmp(name.c_str(), EmbeddedServerName) == 0)
+        return sql::openEmbeddedServerFile(ProgramFolder::file(EmbeddedServerFile));
     try {
-        if (strcasecmp(name.c_str(), EmbeddedServerName) == 0)
-            return sql::openEmbeddedServerFile(ProgramFolder::file(EmbeddedServerFile));
         return std::make_unique<sql::OdbcConnection>(store::connectionString(name, password));
-    } catch (const sql::ServerBusy&) {
-        throw;
     } catch (const sql::SqlError& refused) {
         throw sql::ConnectionFailed(refused.message());
     }

@@ -16,10 +16,27 @@
 #include "sql/UnsupportedStatement.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace pensora::sql {
+
+namespace {
+
+// The server keeps its log beside its file: a folder it cannot write is the usual reason behind
+// SQLite's "unable to open database file", and the system's words name it.
+std::string folderFault(const std::filesystem::path& file)
+{
+    auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    if (::access(folder.c_str(), W_OK) == 0)
+        return {};
+    return "; its folder " + folder.string() + " cannot be written (" + std::strerror(errno) + ")";
+}
+
+}  // namespace
 
 namespace {
 
@@ -76,7 +93,8 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::open(const std::filesystem::path
         server->sqlite_->exec("PRAGMA page_size = 16384; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
                               "PRAGMA foreign_keys = OFF; PRAGMA temp_store = MEMORY; PRAGMA secure_delete = FAST;");
     } catch (const SqlError& error) {
-        throw SqlError("Cannot open the embedded server file " + file.string() + ": " + error.message());
+        throw SqlError("Cannot open the embedded server file " + file.string() + ": " + error.message() +
+                       folderFault(file));
     }
     server->catalogue_ = std::make_unique<ServerCatalogue>(*server->sqlite_);
     server->rewriter_ = std::make_unique<StatementRewriter>(*server->catalogue_);

@@ -125,6 +125,13 @@ SettingsStore::SettingsStore(const std::filesystem::path& file) : file_(file)
             createDeliveredTables();
         else
             rows("select count(*) from sqlite_master");  // proves that the file is a database
+    } catch (const StoreError&) {
+        // A damaged file, or a folder that cannot be written: named with the library's words.
+        std::string message = sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError("The settings store " + file.string() + " cannot be " + (fresh ? "created" : "read") + ": " +
+                         message);
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <functional>
 
 using namespace pensora;
@@ -169,6 +171,27 @@ const std::vector<Scenario>& scenarios()
              EXPECT_EQ(run.person.messages[0].kind, "alert");
              EXPECT_NE(run.person.messages[0].text.find("embedded-server.db"), std::string::npos);
              EXPECT_TRUE(run.result.failed);
+         }},
+        {"a damaged server file or settings store: one box naming the file and its fault, no server details",
+         [] { return demo::scenario::small(); }, true, true,
+         [](test::Installation& installation) {
+             std::ofstream(installation.folder.file("embedded-server.db"), std::ios::trunc) << "not a database";
+         },
+         Outcome::ShowMainWindow, nullptr, 0,
+         [](test::Installation& installation, StartupRun& run) {
+             ASSERT_EQ(run.person.messages.size(), 1u);
+             EXPECT_EQ(run.person.messages[0].text, "Cannot open the embedded server file " +
+                                                        installation.folder.file("embedded-server.db").string() +
+                                                        ": file is not a database");
+             EXPECT_TRUE(run.result.failed);
+
+             std::ofstream(installation.folder.file("Pcode.db"), std::ios::trunc) << "not a database";
+             StartupRun again(installation);
+             ASSERT_EQ(again.person.messages.size(), 1u);
+             EXPECT_EQ(again.person.messages[0].text, "The settings store " +
+                                                          installation.folder.file("Pcode.db").string() +
+                                                          " cannot be read: file is not a database");
+             EXPECT_EQ(again.serverDetailsShown, 0);
          }},
         {"a statement that fails: one critical box with the statement, and no suggestion of the server details",
          [] { return demo::scenario::small(); }, true, true,
