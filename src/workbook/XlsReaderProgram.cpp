@@ -20,7 +20,7 @@ namespace pensora::workbook {
 namespace {
 
 // What the reader may add to its address space beyond the program and its answer memory, for
-// FreeXL's copy of the workbook: a 65,000-row beneficiary workbook takes about 100 MB.
+// FreeXL's copy of the workbook: a 65,000-row beneficiary workbook (14 MB) takes 25 MB of it.
 constexpr rlim_t heapLimit = 1ull << 30;
 
 #if defined(__SANITIZE_ADDRESS__)
