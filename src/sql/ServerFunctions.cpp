@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -64,13 +65,18 @@ int compareServerText(void*, int leftBytes, const void* leftData, int rightBytes
     size_t rightSize = lengthWithoutTrailingBlanks(right, static_cast<size_t>(rightBytes));
     size_t common = std::min(leftSize, rightSize);
     // Equal bytes are equal under any folding: skip them eight at a time (keys such as account
-    // numbers share long beginnings).
+    // numbers share long beginnings), and within the eight that differ, up to the first byte
+    // that does (the lowest bits of a little-endian word are its first byte). A sort of a
+    // report's hundred thousand pension IDs compares millions of times.
     size_t i = 0;
     for (uint64_t a = 0, b = 0; i + 8 <= common; i += 8) {
         std::memcpy(&a, left + i, 8);
         std::memcpy(&b, right + i, 8);
-        if (a != b)
+        if (a != b) {
+            if constexpr (std::endian::native == std::endian::little)
+                i += static_cast<size_t>(std::countr_zero(a ^ b) / 8);
             break;
+        }
     }
     for (; i < common; ++i) {
         unsigned char a = foldCase(left[i]);
@@ -458,11 +464,23 @@ bool looksLikeStoredDateTime(std::string_view text)
     return text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' && text[13] == ':';
 }
 
+// The type a CONVERT names, read once a statement: SQLite keeps it beside the constant argument
+// (a report converts the date of each of its rows).
+std::optional<ColumnType> convertType(sqlite3_context* context, sqlite3_value* declaration)
+{
+    if (auto* kept = static_cast<const ColumnType*>(sqlite3_get_auxdata(context, 0)))
+        return *kept;
+    auto type = ColumnType::fromDeclaration(valueText(declaration));
+    if (type)
+        sqlite3_set_auxdata(context, 0, new ColumnType(*type), [](void* kept) { delete static_cast<ColumnType*>(kept); });
+    return type;
+}
+
 void convertFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return sqlite3_result_null(context);
-    auto type = ColumnType::fromDeclaration(valueText(argv[0]));
+    auto type = convertType(context, argv[0]);
     if (!type)
         return resultError(context, "Type " + std::string(valueText(argv[0])) + " is not a defined system type.");
     int style = argc > 2 ? sqlite3_value_int(argv[2]) : 0;

@@ -209,6 +209,19 @@ TEST_F(EmbeddedServerTest, TextComparisonIgnoresCaseAndTrailingBlanks)
     EXPECT_EQ(column("select distinct poname from post.dbo.pos where poname like 'TOWN%'").size(), 1u);
 }
 
+// Texts longer than a machine word are compared a word at a time: a difference of case inside a
+// word, or past it, must order them as the byte-by-byte comparison does.
+TEST_F(EmbeddedServerTest, LongTextsCompareIgnoringCaseAcrossWords)
+{
+    server->execute("CREATE TABLE post.dbo.w ([id] [int] NULL, [v] [varchar](20) NULL)");
+    server->execute("insert into post.dbo.w values (1, 'accountB'), (2, 'ACCOUNT-0002'), (3, 'account-00010'), "
+                    "(4, 'ACCOUNT-0001'), (5, 'Account-0001  '), (6, 'ACCOUNTa'), (7, 'abcdefghZ'), (8, 'ABCDEFGHy'), "
+                    "(9, 'zzzzzzza'), (10, 'ZZZZZZYb')");
+    EXPECT_EQ(column("select id from post.dbo.w order by v, id"),
+              (std::vector<std::string>{"8", "7", "4", "5", "3", "2", "6", "1", "10", "9"}));
+    EXPECT_EQ(column("select id from post.dbo.w where v = 'aCCOUNT-00010'"), std::vector<std::string>{"3"});
+}
+
 TEST_F(EmbeddedServerTest, UnknownObjectsUseSqlServerWording)
 {
     EXPECT_EQ(errorOf("select acctno from x.dcl.indexreg"), "Invalid object name 'x.dcl.indexreg'.");
