@@ -5,6 +5,8 @@
 #include "reports/ReportFile.h"
 #include "reports/TextLayout.h"
 #include "sql/SqlText.h"
+#include "sql/Utf8.h"
+#include "sql/Value.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -56,27 +58,47 @@ private:
 
 // A field of a row: the value (trimmed), cut to a length first when `cut` is set, padded to `width`.
 struct Field {
-    std::string value;
+    std::string_view value;
     size_t width = 0;
     size_t cut = 0;
 };
 
+std::string_view shown(const Field& field)
+{
+    std::string_view value = sql::trimmedView(field.value);
+    return field.cut ? value.substr(0, sql::utf8Offset(value, field.cut)) : value;
+}
+
+// Blanks before (`alignRight`) or after the text up to the width; a longer text stays whole.
+void appendPadded(std::string& line, std::string_view text, size_t width, bool alignRight)
+{
+    size_t used = TextLayout::length(text);
+    size_t blanks = used < width ? width - used : 0;
+    if (alignRight)
+        line.append(blanks, ' ');
+    line.append(text);
+    if (!alignRight)
+        line.append(blanks, ' ');
+}
+
 // The first value right-aligned in its width and two blanks, the middle ones left-aligned in
 // theirs, the last one as it is. A middle value longer than its width (a scheme name beyond ten
 // characters) is written whole with one blank after it: the report is finished, never stopped
-// after the part files, and no column runs into the next.
+// after the part files, and no column runs into the next. Built in one string, without a copy of
+// each value: the difference reports run to a line per account.
 std::string rowLine(const Field& first, std::initializer_list<Field> middle, const Field& last)
 {
-    auto text = [](const Field& field) {
-        std::string value = sql::trimmed(field.value);
-        return field.cut ? TextLayout::cut(value, field.cut) : value;
-    };
-    std::string line = TextLayout::right(text(first), first.width) + "  ";
+    std::string line;
+    appendPadded(line, shown(first), first.width, true);
+    line += "  ";
     for (const auto& field : middle) {
-        std::string value = text(field);
-        line += TextLayout::left(value, field.width) + (TextLayout::length(value) > field.width ? " " : "");
+        std::string_view value = shown(field);
+        appendPadded(line, value, field.width, false);
+        if (TextLayout::length(value) > field.width)
+            line += ' ';
     }
-    return line + text(last);
+    line.append(shown(last));
+    return line;
 }
 
 std::string at(const sql::ResultSet& rows, size_t column) { return rows.value(column).toText(); }
