@@ -2,6 +2,7 @@
 
 #include "sql/ColumnType.h"
 #include "sql/SqlError.h"
+#include "sql/SqliteHandle.h"
 
 #include <sqlite3.h>
 
@@ -100,7 +101,7 @@ void EmbeddedResultSet::step()
     atEnd_ = true;
     row_.clear();
     if (result != SQLITE_DONE) {
-        std::string message = sqlite3_errmsg(sqlite3_db_handle(statement_.get()));
+        std::string message = sqliteError(sqlite3_db_handle(statement_.get()));
         statement_.reset();
         fail_(message);
     }

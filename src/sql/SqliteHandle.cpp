@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace pensora::sql {
 
 namespace {
@@ -40,7 +43,7 @@ SqliteHandle::SqliteHandle(const std::filesystem::path& file)
     configureSqliteLibrary();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &handle_, flags, nullptr) != SQLITE_OK) {
-        std::string message = handle_ ? sqlite3_errmsg(handle_) : "out of memory";
+        std::string message = handle_ ? sqliteError(handle_) : "out of memory";
         sqlite3_close(handle_);
         handle_ = nullptr;
         throw SqlError("Cannot open the embedded server file " + file.string() + ": " + message);
@@ -52,12 +55,8 @@ SqliteHandle::~SqliteHandle() { sqlite3_close_v2(handle_); }
 
 void SqliteHandle::exec(const std::string& sql)
 {
-    char* error = nullptr;
-    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : lastError();
-        sqlite3_free(error);
-        throw SqlError(message, sql);
-    }
+    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw SqlError(lastError(), sql);
 }
 
 SqliteStatement SqliteHandle::prepare(std::string_view sql)
@@ -81,6 +80,18 @@ bool SqliteHandle::preparesWithNamesResolved(std::string_view sql)
     return prepared;
 }
 
-std::string SqliteHandle::lastError() const { return sqlite3_errmsg(handle_); }
+std::string sqliteError(sqlite3* connection)
+{
+    std::string message = sqlite3_errmsg(connection);
+    int kind = sqlite3_errcode(connection) & 0xff;
+    int system = sqlite3_system_errno(connection);
+    if (kind == SQLITE_FULL && system == 0)
+        system = ENOSPC;  // a short write, which SQLite takes for a full disk without an error of the system's
+    if ((kind == SQLITE_IOERR || kind == SQLITE_FULL || kind == SQLITE_CANTOPEN) && system != 0)
+        message += " (" + std::string(std::strerror(system)) + ")";
+    return message;
+}
+
+std::string SqliteHandle::lastError() const { return sqliteError(handle_); }
 
 }  // namespace pensora::sql

@@ -25,6 +25,10 @@ std::string sqliteLiteral(std::string_view text);
 void configureSqliteLibrary();
 
 // An open SQLite database file; failures come back as SqlError carrying SQLite's message.
+// SQLite's message for a connection's last failure; a failed read or write of the file carries the
+// system's words too ("disk I/O error (No space left on device)"), which SQLite's alone do not give.
+std::string sqliteError(sqlite3* connection);
+
 class SqliteHandle {
 public:
     explicit SqliteHandle(const std::filesystem::path& file);
@@ -39,6 +43,7 @@ public:
     // Whether the text prepares with every name in double quotes naming a column or a table
     // (SQLite otherwise takes a name it cannot resolve for a string).
     bool preparesWithNamesResolved(std::string_view sql);
+    // SQLite's message for the last failure on this connection (sqliteError()).
     std::string lastError() const;
 
 private:
