@@ -4,8 +4,8 @@
 #include "reports/TextLayout.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
-#include <span>
 
 namespace pensora::masterfile {
 
@@ -32,7 +32,7 @@ std::optional<std::string> invalidReason(const std::string& pensionId)
     return std::nullopt;
 }
 
-std::string repeatReason(std::span<const RuleFinding> records)
+std::string repeatReason(const std::vector<RuleFinding>& records)
 {
     std::set<std::string> accounts;
     for (const auto& record : records)
@@ -72,20 +72,26 @@ std::vector<RuleFinding> PensionIdRule::findings(sql::Connection& server)
             numbered.push_back(std::move(record));
         }
     }
-    // Sorted, the records of one pension ID stand together: cheaper than a map holding a run's
-    // sixty thousand IDs one node and one list each.
-    std::sort(numbered.begin(), numbered.end(), before);
-    for (auto first = numbered.begin(); first != numbered.end();) {
-        auto last = std::find_if(first, numbered.end(),
-                                 [&](const RuleFinding& record) { return record.pensionId != first->pensionId; });
-        if (last - first > 1) {
-            std::string reason = repeatReason({first, last});
-            for (auto record = first; record != last; ++record) {
-                record->reason = reason;
-                found.push_back(std::move(*record));
-            }
+    // The records of one pension ID stand together once their positions are sorted: cheaper than
+    // moving records of five strings, or a map holding a node and a list for each of a run's
+    // sixty thousand IDs.
+    std::vector<size_t> order(numbered.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    auto idOf = [&](size_t position) -> const std::string& { return numbered[position].pensionId; };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return idOf(a) < idOf(b); });
+    for (size_t first = 0, last = 0; first < order.size(); first = last) {
+        while (last < order.size() && idOf(order[last]) == idOf(order[first]))
+            ++last;
+        if (last - first < 2)
+            continue;
+        std::vector<RuleFinding> records;
+        for (size_t i = first; i < last; ++i)
+            records.push_back(std::move(numbered[order[i]]));
+        std::string reason = repeatReason(records);
+        for (auto& record : records) {
+            record.reason = reason;
+            found.push_back(std::move(record));
         }
-        first = last;
     }
     std::sort(found.begin(), found.end(), before);
     return found;
