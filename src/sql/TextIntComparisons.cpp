@@ -259,13 +259,9 @@ private:
         size_t at = from + 1;
         if (tokens_[at].isSymbol("("))
             return !materialisedUnion(from, at);
-        auto name = TokenRewriter::readObjectName(tokens_, at, end_);
+        auto name = tableAndAlias(at, end_);
         if (!name)
             return true;
-        if (at < end_ && tokens_[at].isKeyword("as"))
-            ++at;
-        if (at < end_ && tokens_[at].isName() && !tokens_[at].isKeyword("where"))
-            ++at;
         const TableInfo* table = table_(*name);
         const std::string& column = tokens_[operand.end - 1].text;
         if (at >= end_ || !tokens_[at].isKeyword("where") || !table || !table->columnIndex(column))
@@ -287,17 +283,26 @@ private:
         size_t at = subquery.findTopLevel({"from"}) + 1;
         if (at >= close || subquery.findTopLevel({"union", "except", "intersect"}) != close)
             return false;
-        auto listed = TokenRewriter::readObjectName(tokens_, at, close);
+        auto listed = tableAndAlias(at, close);
         if (!listed)
             return false;
-        if (at < close && tokens_[at].isKeyword("as"))
-            ++at;
-        if (at < close && tokens_[at].isName() && !tokens_[at].isKeyword("where"))
-            ++at;
         if (at < close && !tokens_[at].isKeyword("where"))
             return false;  // a join: its rows cannot be told from one table's
         auto listedRows = rows_(*listed), searchedRows = rows_(searched);
         return listedRows && searchedRows && *listedRows > *searchedRows;
+    }
+
+    // The table named at `at`, which moves past the name and its alias; nothing when no name is there.
+    std::optional<ObjectName> tableAndAlias(size_t& at, size_t end) const
+    {
+        auto name = TokenRewriter::readObjectName(tokens_, at, end);
+        if (!name)
+            return std::nullopt;
+        if (at < end && tokens_[at].isKeyword("as"))
+            ++at;
+        if (at < end && tokens_[at].isName() && !tokens_[at].isKeyword("where"))
+            ++at;
+        return name;
     }
 
     // The FROM of the query whose condition holds token `at`; end_ when there is none.
