@@ -2,6 +2,7 @@
 
 #include "sql/ColumnType.h"
 #include "sql/HashedMembership.h"
+#include "sql/SortKeyOrder.h"
 #include "sql/Utf8.h"
 #include "sql/Value.h"
 #include "sql/ValueConversion.h"
@@ -528,6 +529,18 @@ void maxLengthFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_int(context, type->length());
 }
 
+// sb_sortkey(value): a text as the collation orders it, in bytes (SortKeyOrder); anything else
+// as it is.
+void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+        return sqlite3_result_value(context, argv[0]);
+    thread_local std::string key;
+    key.clear();
+    ServerFunctions::appendCollationKey(valueText(argv[0]), key);
+    sqlite3_result_text(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
 void registerFunction(sqlite3* handle, const char* name, int arguments,
                       void (*function)(sqlite3_context*, int, sqlite3_value**), bool deterministic = true)
 {
@@ -564,6 +577,7 @@ void ServerFunctions::registerOn(sqlite3* handle)
     registerFunction(handle, "sb_max_length", 1, maxLengthFunction);
     registerFunction(handle, "sb_text", 3, textConversion);
     registerFunction(handle, "sb_int", 3, integerConversion);
+    registerFunction(handle, SortKeyOrder::function, 1, sortKeyFunction);
     registerFunction(handle, "sb_decimal", 3, decimalConversion);
     registerFunction(handle, "sb_float", 1, floatConversion);
     registerFunction(handle, "sb_bit", 1, bitConversion);

@@ -7,6 +7,7 @@
 #include "sql/SqliteHandle.h"
 #include "sql/TokenCursor.h"
 #include "sql/SelectList.h"
+#include "sql/SortKeyOrder.h"
 #include "sql/UnsupportedStatement.h"
 #include "sql/ValueConversion.h"
 
@@ -210,10 +211,29 @@ StatementPlan StatementRewriter::select(TokenCursor& cursor)
         out += " AS \"\"";
         from = unnamedEnd;
     }
-    tokens_.rewrite(cursor.tokens(), from, cursor.end(), out);
+    auto keyed = SortKeyOrder::find(cursor.tokens(), cursor.position(), listBegin, listEnd, cursor.end());
+    tokens_.rewrite(cursor.tokens(), from, keyed ? keyed->name : cursor.end(), out);
+    if (keyed)
+        out = orderedByKey(cursor, *keyed, out);
     cursor.seek(cursor.end());
     plan.sqlite = out + limit;
     return plan;
+}
+
+// The query with its ORDER BY name from `term` on, ordered by the name's key where SQLite would
+// sort under the collation (`head` holds the query up to the name).
+std::string StatementRewriter::orderedByKey(const TokenCursor& cursor, const SortKeyOrder::Term& term,
+                                            const std::string& head)
+{
+    std::string plain = head;
+    tokens_.rewrite(cursor.tokens(), term.name, term.name + 1, plain);
+    size_t tailAt = plain.size();
+    tokens_.rewrite(cursor.tokens(), term.name + 1, cursor.end(), plain);
+    if (!SortKeyOrder::sortsUnderCollation(catalogue_.sqlite(), plain, term.column))
+        return plain;
+    std::string name = plain.substr(head.size(), tailAt - head.size());
+    name.erase(0, name.find_first_not_of(' '));
+    return head + " " + SortKeyOrder::function + "(" + name + ")" + plain.substr(tailAt);
 }
 
 StatementPlan StatementRewriter::insert(TokenCursor& cursor)

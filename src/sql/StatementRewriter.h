@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sql/ColumnType.h"
+#include "sql/SortKeyOrder.h"
 #include "sql/SqlToken.h"
 #include "sql/StatementPlan.h"
 #include "sql/TableInfo.h"
@@ -34,6 +35,7 @@ private:
     static const std::vector<Rule>& rules();
 
     StatementPlan select(TokenCursor& cursor);
+    std::string orderedByKey(const TokenCursor& cursor, const SortKeyOrder::Term& term, const std::string& head);
     StatementPlan insert(TokenCursor& cursor);
     StatementPlan update(TokenCursor& cursor);
     StatementPlan deleteRows(TokenCursor& cursor);
