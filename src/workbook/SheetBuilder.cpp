@@ -48,6 +48,10 @@ void SheetBuilder::set(size_t row, size_t column, Cell cell)
         const size_t capacity = cells.capacity();
         cells.reserve(widest_);
         holdGrowth(cells, capacity);
+        if (column == cells.size()) {
+            cells.push_back(std::move(cell));
+            return;
+        }
         cells.resize(column + 1);
     }
     cells[column] = std::move(cell);

@@ -1,7 +1,8 @@
 #include "workbook/SheetXmlTokenizer.h"
 
+#include "workbook/XmlText.h"
+
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 #include <strings.h>
@@ -13,176 +14,13 @@ namespace {
 // A token longer than this is no plain sheet's; expat reads it in pieces instead.
 constexpr size_t longestToken = 1 << 20;
 
-constexpr bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+using xml::isSpace;
+using xml::localName;
+using xml::nameEnd;
+using xml::skipSpace;
 
-constexpr bool isNameStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
-}
-
-constexpr bool isNameCharacter(char c)
-{
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// The bytes a text or an attribute value copies without a second look.
-constexpr std::array<bool, 256> plainBytes = [] {
-    std::array<bool, 256> plain{};
-    // DEL is left to expat's judgement.
-    for (int c = 0x20; c < 0x7F; ++c)
-        plain[static_cast<size_t>(c)] = c != '&' && c != '<' && c != ']';
-    plain['\t'] = plain['\n'] = true;
-    return plain;
-}();
-
-char* skipSpace(char* at, char* end)
-{
-    while (at < end && isSpace(*at))
-        ++at;
-    return at;
-}
-
-// The end of the name starting at `at`, or null when none starts there.
-char* nameEnd(char* at, char* end)
-{
-    if (at >= end || !isNameStart(*at))
-        return nullptr;
-    while (++at < end && isNameCharacter(*at)) {
-    }
-    return at;
-}
-
-std::string_view localName(std::string_view name)
-{
-    size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
-constexpr bool isXmlCharacter(char32_t code)
-{
-    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-}
-
-// The length of the UTF-8 sequence of one XML character at `at`, or 0.
-size_t characterLength(const char* at, const char* end)
-{
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(at[i]); };
-    size_t length = byte(0) >= 0xF0 ? 4 : byte(0) >= 0xE0 ? 3 : byte(0) >= 0xC2 ? 2 : 0;
-    if (length == 0 || byte(0) > 0xF4 || static_cast<size_t>(end - at) < length)
-        return 0;
-    char32_t code = byte(0) & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (byte(i) & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    return code >= smallest[length] && isXmlCharacter(code) ? length : 0;
-}
-
-char* writeUtf8(char* out, char32_t code)
-{
-    if (code < 0x80) {
-        *out++ = static_cast<char>(code);
-    } else if (code < 0x800) {
-        *out++ = static_cast<char>(0xC0 | code >> 6);
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | code >> 12);
-        *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | code >> 18);
-        *out++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
-}
-
-// The reference at `at` (its '&') written at `out`, which is never ahead of it, since a
-// reference is longer than its character; the position after it, or null.
-const char* reference(const char* at, const char* end, char*& out)
-{
-    const char* semicolon = static_cast<const char*>(std::memchr(at, ';', static_cast<size_t>(std::min<std::ptrdiff_t>(end - at, 12))));
-    if (!semicolon)
-        return nullptr;
-    std::string_view name(at + 1, static_cast<size_t>(semicolon - at - 1));
-    static constexpr std::pair<std::string_view, char> predefined[] = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-    for (const auto& [entity, character] : predefined) {
-        if (name == entity) {
-            *out++ = character;
-            return semicolon + 1;
-        }
-    }
-    if (name.size() < 2 || name[0] != '#')
-        return nullptr;
-    bool hex = name[1] == 'x';
-    std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty())
-        return nullptr;
-    char32_t code = 0;
-    for (char c : digits) {
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return nullptr;
-        code = code * (hex ? 16 : 10) + digit;
-        if (code > 0x10FFFF)
-            return nullptr;
-    }
-    if (!isXmlCharacter(code))
-        return nullptr;
-    out = writeUtf8(out, code);
-    return semicolon + 1;
-}
-
-// Decodes a text or an attribute value in place, normalising line ends as XML wants (and, in an
-// attribute value, every blank to a space); the new end, or null when expat must judge it.
-char* decode(char* begin, char* end, bool attribute)
-{
-    char* in = begin;
-    while (in < end && plainBytes[static_cast<unsigned char>(*in)] && (!attribute || (*in != '\t' && *in != '\n')))
-        ++in;
-    char* out = in;
-    while (in < end) {
-        unsigned char c = static_cast<unsigned char>(*in);
-        if (plainBytes[c] && !(attribute && (c == '\t' || c == '\n'))) {
-            *out++ = *in++;
-        } else if (c == '&') {
-            in = const_cast<char*>(reference(in, end, out));
-            if (!in)
-                return nullptr;
-        } else if (c == '\r' || c == '\t' || c == '\n') {
-            *out++ = attribute ? ' ' : '\n';
-            if (c == '\r' && in + 1 < end && in[1] == '\n')
-                ++in;
-            ++in;
-        } else if (c == ']') {
-            // "]]>" may not stand in a text.
-            if (!attribute && end - in >= 3 && in[1] == ']' && in[2] == '>')
-                return nullptr;
-            *out++ = *in++;
-        } else if (c >= 0x80) {
-            size_t length = characterLength(in, end);
-            if (length == 0)
-                return nullptr;
-            std::memmove(out, in, length);
-            out += length;
-            in += length;
-        } else {
-            return nullptr;  // '<' or a control character
-        }
-    }
-    return out;
-}
+// A row cut by the end of the bytes at hand waits for the next ones while it is shorter than this.
+constexpr std::ptrdiff_t longestWaitingElement = longestToken / 4;
 
 // `<?xml version="1.0" encoding="UTF-8" standalone="yes"?>` with its parts optional after the
 // version, in either quotes: the end of the declaration at `at`, or null for any other.
@@ -247,10 +85,12 @@ bool SheetXmlTokenizer::feed(std::string_view bytes)
     // Every '<' of a plain document opens a tag, so all before the last one is whole tokens.
     char* begin = buffer_.data() + consumed;
     char* lastOpen = static_cast<char*>(memrchr(begin, '<', buffer_.size() - consumed));
-    if (lastOpen && !tokenize(begin, lastOpen))
-        return !(gaveUp_ = true);
-    if (lastOpen)
-        consumed = static_cast<size_t>(lastOpen - buffer_.data());
+    if (lastOpen) {
+        char* stopped = tokenize(begin, lastOpen, false);
+        if (!stopped)
+            return !(gaveUp_ = true);
+        consumed = static_cast<size_t>(stopped - buffer_.data());
+    }
     buffer_.erase(0, consumed);
     if (buffer_.size() > longestToken)
         gaveUp_ = true;
@@ -264,7 +104,7 @@ bool SheetXmlTokenizer::finish()
     size_t consumed = 0;
     if (!prologRead_ && !readProlog(true, consumed))
         return false;
-    if (!tokenize(buffer_.data() + consumed, buffer_.data() + buffer_.size()))
+    if (!tokenize(buffer_.data() + consumed, buffer_.data() + buffer_.size(), true))
         return !(gaveUp_ = true);
     buffer_.clear();
     gaveUp_ = !rootSeen_ || !openEnds_.empty();
@@ -292,7 +132,7 @@ bool SheetXmlTokenizer::readProlog(bool last, size_t& consumed)
     return true;
 }
 
-bool SheetXmlTokenizer::tokenize(char* at, char* end)
+char* SheetXmlTokenizer::tokenize(char* at, char* end, bool last)
 {
     while (at < end) {
         if (*at != '<') {
@@ -300,15 +140,22 @@ bool SheetXmlTokenizer::tokenize(char* at, char* end)
             if (!next)
                 next = end;
             if (!text(at, next))
-                return false;
+                return nullptr;
             at = next;
             continue;
         }
-        at = at + 1 < end && at[1] == '/' ? endTag(at, end) : startTag(at, end);
+        if (at + 1 < end && at[1] == '/') {
+            at = endTag(at, end);
+        } else {
+            auto [next, cut] = shortcut_ ? shortcut_->read(at, end) : Shortcut::Outcome{at, false};
+            if (cut && !last && end - next < longestWaitingElement)
+                return next;  // the rest of the element comes with the next bytes
+            at = (next != at && !cut) || next == end ? next : startTag(next, end);
+        }
         if (!at)
-            return false;
+            return nullptr;
     }
-    return true;
+    return at;
 }
 
 char* SheetXmlTokenizer::startTag(char* at, char* end)
@@ -354,7 +201,7 @@ char* SheetXmlTokenizer::startTag(char* at, char* end)
     }
     attributes_.clear();
     for (size_t i = 0; i < attributeBounds_.size(); i += 4) {
-        char* valueEnd = decode(attributeBounds_[i + 2], attributeBounds_[i + 3], true);
+        char* valueEnd = xml::decode(attributeBounds_[i + 2], attributeBounds_[i + 3], attributeBounds_[i + 2], true);
         if (!valueEnd)
             return nullptr;
         *valueEnd = '\0';
@@ -403,7 +250,7 @@ bool SheetXmlTokenizer::text(char* begin, char* end)
                 return false;
         return true;
     }
-    char* decodedEnd = decode(begin, end, false);
+    char* decodedEnd = xml::decode(begin, end, begin, false);
     if (!decodedEnd)
         return false;
     if (decodedEnd > begin)

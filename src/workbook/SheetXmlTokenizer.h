@@ -18,7 +18,24 @@ namespace pensora::workbook {
 // errors are expat's. The handler hears what XmlStream would tell it, text in other pieces.
 class SheetXmlTokenizer {
 public:
-    explicit SheetXmlTokenizer(XmlStream::Handler& handler) : handler_(handler) {}
+    // Reads elements of a shape its owner knows whole, faster than token by token (a sheet's
+    // rows), telling the handler what they hold itself. It must check all it reads as the
+    // tokenizer would and leave to it, untouched, an element it cannot read.
+    class Shortcut {
+    public:
+        struct Outcome {
+            char* next;  // after the elements read whole; where it began when it read none
+            bool cut;    // the bytes at hand end inside the element at `next`
+        };
+        virtual ~Shortcut() = default;
+        // At `at` a start tag, the bytes up to `end` whole tokens.
+        virtual Outcome read(char* at, char* end) = 0;
+    };
+
+    explicit SheetXmlTokenizer(XmlStream::Handler& handler, Shortcut* shortcut = nullptr)
+        : handler_(handler), shortcut_(shortcut)
+    {
+    }
 
     // false once the tokenizer has given up; an exception from the handler reaches the caller.
     bool feed(std::string_view bytes);
@@ -27,6 +44,7 @@ public:
 
 private:
     XmlStream::Handler& handler_;
+    Shortcut* shortcut_;
     std::string buffer_;                     // what is left of the last piece, then the new one
     std::string openNames_;                  // the names of the open elements, one after another
     std::vector<size_t> openEnds_;           // where each of them ends in openNames_
@@ -37,8 +55,9 @@ private:
     bool gaveUp_ = false;
 
     bool readProlog(bool last, size_t& consumed);
-    // Tokenizes [begin, end); false when it gives up.
-    bool tokenize(char* begin, char* end);
+    // Tokenizes [begin, end) (`last`: the document's end); where it stopped, before an element
+    // the shortcut waits to read whole, or null when it gives up.
+    char* tokenize(char* begin, char* end, bool last);
     char* startTag(char* at, char* end);
     char* endTag(char* at, char* end);
     bool text(char* begin, char* end);

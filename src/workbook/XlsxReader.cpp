@@ -1,8 +1,8 @@
 #include "workbook/XlsxReader.h"
 
-#include "sql/Utf8.h"
-#include "workbook/ExcelDate.h"
+#include "workbook/PartTexts.h"
 #include "workbook/SheetBuilder.h"
+#include "workbook/SheetReading.h"
 #include "workbook/SheetXmlTokenizer.h"
 #include "workbook/WorkbookError.h"
 #include "workbook/XmlStream.h"
@@ -10,7 +10,6 @@
 
 #include <pugixml.hpp>
 
-#include <charconv>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -21,8 +20,6 @@ namespace {
 
 using Kind = WorkbookError::Kind;
 
-constexpr size_t maxRows = 1'048'576;
-constexpr size_t maxColumns = 16'384;
 // Whitespace-only texts are values ("  " is not empty); line ends are normalised as XML wants.
 constexpr unsigned parseOptions =
     pugi::parse_minimal | pugi::parse_escapes | pugi::parse_eol | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
@@ -99,72 +96,6 @@ std::string relationshipsOf(const std::string& part)
     return folder + "_rels/" + name + ".rels";
 }
 
-// Texts in these files escape characters XML cannot carry as "_xHHHH_".
-std::string unescapeText(std::string_view text)
-{
-    if (text.find("_x") == std::string_view::npos)
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' && text[i + 6] == '_') {
-            unsigned code = 0;
-            auto result = std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
-            if (result.ec == std::errc() && result.ptr == text.data() + i + 6) {
-                sql::appendUtf8(out, code);
-                i += 6;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-// What an element of a streamed part is to the reader; anything else is passed over with all
-// it holds.
-enum class Role { Other, SheetData, Row, Cell, Value, String, Run, Text };
-
-// Inside a shared string (<si>) or an inline string (<is>): the text is its own <t>, or the
-// first <t> of each run (<r>); the phonetic guides (<rPh>) are not part of it.
-Role stringPartRole(Role parent, std::string_view name, bool& runHasText)
-{
-    if (parent == Role::String && name == "t")
-        return Role::Text;
-    if (parent == Role::String && name == "r") {
-        runHasText = false;
-        return Role::Run;
-    }
-    if (parent == Role::Run && name == "t" && !runHasText) {
-        runHasText = true;
-        return Role::Text;
-    }
-    return Role::Other;
-}
-
-// A number attribute: leading blanks skipped, 0 when no number follows.
-template <typename Number>
-Number attributeNumber(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
-        text.remove_prefix(1);
-    Number value = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
-        return 0;
-    return value;
-}
-
-// A text grows piece by piece as its part unpacks; one longer than a cell can be is refused
-// before it is held. whose() names the text's holder.
-template <typename Whose>
-void appendText(std::string& text, std::string_view piece, const ReadLimits& limits, Whose whose)
-{
-    if (text.size() + piece.size() > limits.maxTextBytes)
-        throw WorkbookError(Kind::Damaged, whose() + " holds a text longer than a cell can (over " +
-                                               std::to_string(limits.maxTextBytes >> 20) + " MB)");
-    text += piece;
-}
-
 // The shared strings part, read as it unpacks: one text per <si> of the root.
 class SharedStringsReading : public XmlStream::Handler {
 public:
@@ -207,187 +138,6 @@ private:
     std::string text_;
     std::uint64_t heldBytes_ = 0;
     bool runHasText_ = false;
-};
-
-// The cells of a sheet part, read as it unpacks and handed to the builder one by one.
-class SheetReading : public XmlStream::Handler {
-public:
-    struct Context {
-        const std::vector<NumberFormat>& cellFormats;
-        const std::vector<std::string>& sharedStrings;
-        bool date1904;
-        const ReadLimits& limits;
-    };
-
-    SheetReading(SheetBuilder& builder, Context context) : builder_(builder), context_(context) {}
-
-    void start(std::string_view name, const XmlStream::Attributes& attributes) override
-    {
-        Role parent = roles_.empty() ? Role::Other : roles_.back();
-        Role role = Role::Other;
-        if (roles_.size() == 1 && name == "sheetData" && !sheetDataSeen_) {
-            sheetDataSeen_ = true;
-            role = Role::SheetData;
-        } else if (parent == Role::SheetData && name == "row") {
-            role = Role::Row;
-            startRow(attributes);
-        } else if (parent == Role::Row && name == "c") {
-            role = Role::Cell;
-            startCell(attributes);
-        } else if (parent == Role::Cell && name == "v" && !cell_.hasValue) {
-            role = Role::Value;
-            cell_.hasValue = true;
-        } else if (parent == Role::Cell && name == "is" && !cell_.hasString) {
-            role = Role::String;
-            cell_.hasString = true;
-        } else {
-            role = stringPartRole(parent, name, runHasText_);
-        }
-        roles_.push_back(role);
-    }
-
-    void text(std::string_view piece) override
-    {
-        if (roles_.back() == Role::Value)
-            appendText(cell_.value, piece, context_.limits, [&] { return cellName(); });
-        else if (roles_.back() == Role::Text)
-            appendText(cell_.string, piece, context_.limits, [&] { return cellName(); });
-    }
-
-    void end(std::string_view) override
-    {
-        if (roles_.back() == Role::Cell)
-            builder_.set(rowIndex_, cell_.column, cellOf(cell_));
-        roles_.pop_back();
-    }
-
-private:
-    // What a <c> element has told so far.
-    struct PendingCell {
-        size_t column = 0;
-        std::string reference, type, value, string;
-        std::optional<unsigned> style;
-        bool hasValue = false, hasString = false;
-    };
-
-    SheetBuilder& builder_;
-    Context context_;
-    std::vector<Role> roles_;
-    bool sheetDataSeen_ = false;
-    bool runHasText_ = false;
-    size_t nextRow_ = 0, rowIndex_ = 0, nextColumn_ = 0;
-    PendingCell cell_;
-
-    std::string cellName() const
-    {
-        return "the cell " + columnLetters(cell_.column) + std::to_string(rowIndex_ + 1);
-    }
-
-    void startRow(const XmlStream::Attributes& attributes)
-    {
-        rowIndex_ = nextRow_;
-        if (auto r = attributes.find("r")) {
-            auto number = attributeNumber<unsigned long long>(*r);
-            if (number == 0 || number > maxRows)
-                throw WorkbookError(Kind::Damaged, "a row has the number " + std::string(*r));
-            rowIndex_ = number - 1;
-        }
-        nextRow_ = rowIndex_ + 1;
-        nextColumn_ = 0;
-    }
-
-    void startCell(const XmlStream::Attributes& attributes)
-    {
-        cell_.reference = attributes.value("r");
-        cell_.type = attributes.value("t");
-        auto style = attributes.find("s");
-        cell_.style = style ? std::optional<unsigned>(attributeNumber<unsigned>(*style)) : std::nullopt;
-        cell_.value.clear();
-        cell_.string.clear();
-        cell_.hasValue = cell_.hasString = false;
-        size_t cellRow = rowIndex_;
-        cell_.column = nextColumn_;
-        if (!cell_.reference.empty() && !readReference(cell_.reference, cellRow, cell_.column))
-            throw WorkbookError(Kind::Damaged, "a cell has the reference " + cell_.reference);
-        if (cell_.column >= maxColumns)
-            throw WorkbookError(Kind::Damaged, "a row has more cells than a workbook can");
-        nextColumn_ = cell_.column + 1;
-    }
-
-    // "B7" gives column 1 and row 6; the row part may be missing ("B").
-    static bool readReference(std::string_view reference, size_t& row, size_t& column)
-    {
-        size_t i = 0, letters = 0;
-        while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z') {
-            letters = letters * 26 + static_cast<size_t>(reference[i] - 'A' + 1);
-            if (letters > maxColumns)
-                return false;
-            ++i;
-        }
-        if (letters == 0)
-            return false;
-        column = letters - 1;
-        if (i == reference.size())
-            return true;
-        size_t number = 0;
-        auto result = std::from_chars(reference.data() + i, reference.data() + reference.size(), number);
-        if (result.ec != std::errc() || result.ptr != reference.data() + reference.size() || number == 0 ||
-            number > maxRows)
-            return false;
-        row = number - 1;
-        return true;
-    }
-
-    static double readNumber(std::string_view text, std::string_view reference)
-    {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t'))
-            text.remove_prefix(1);
-        if (!text.empty() && text.front() == '+')
-            text.remove_prefix(1);
-        double value = 0;
-        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (result.ec != std::errc() || text.empty())
-            throw WorkbookError(Kind::Damaged, "the cell " + std::string(reference) + " holds a number that is none");
-        return value;
-    }
-
-    NumberFormat formatOf(const PendingCell& cell) const
-    {
-        if (!cell.style || *cell.style >= context_.cellFormats.size())
-            return NumberFormat::Number;
-        return context_.cellFormats[*cell.style];
-    }
-
-    Cell cellOf(const PendingCell& cell) const
-    {
-        if (cell.type == "inlineStr")
-            return Cell::text(unescapeText(cell.string));
-        if (!cell.hasValue)
-            return Cell();
-        std::string_view text = cell.value;
-        if (cell.type == "s") {
-            size_t index = 0;
-            auto result = std::from_chars(text.data(), text.data() + text.size(), index);
-            if (result.ec != std::errc() || index >= context_.sharedStrings.size())
-                throw WorkbookError(Kind::Damaged, "the cell " + cell.reference + " refers to a text the workbook lacks");
-            return Cell::text(context_.sharedStrings[index]);
-        }
-        if (cell.type == "str")
-            return Cell::text(unescapeText(text));
-        if (cell.type == "b")
-            return Cell::boolean(text == "1" || text == "true");
-        if (cell.type == "e")
-            return Cell();
-        if (cell.type == "d") {
-            auto date = sql::DateTime::parse(text);
-            if (!date)
-                return Cell::text(std::string(text));
-            return formatOf(cell) == NumberFormat::Date ? Cell::date(*date) : Cell::dateTime(*date);
-        }
-        if (text.empty())
-            return Cell();
-        return ExcelDate::cell(readNumber(text, cell.reference), formatOf(cell), context_.date1904);
-    }
 };
 
 // A stretch of a streamed part without '<' or '>' longer than any text could be, escaped, is
@@ -566,10 +316,10 @@ private:
 
     // The part through the plain tokenizer as it unpacks; false when it gave up or the package
     // lacks the part, which expat then reads or refuses from the start.
-    bool tokenize(const std::string& part, XmlStream::Handler& handler)
+    bool tokenize(const std::string& part, SheetReading& reading)
     {
         struct GaveUp {};
-        SheetXmlTokenizer xml(handler);
+        SheetXmlTokenizer xml(reading, &reading);
         MarkupGap gap(part, limits_);
         try {
             return zip_.stream(part, [&](std::string_view piece) {
