@@ -6,6 +6,8 @@
 
 namespace pensora::workbook {
 
+static_assert(sizeof(Cell) <= 40, "a cell is its value and the variant's index, no more");
+
 const char* typeName(CellType type)
 {
     switch (type) {
@@ -27,73 +29,42 @@ Cell Cell::number(double value)
         return cell;
     if (value == 0.0)
         value = 0.0;  // no "-0"
-    cell.type_ = CellType::Number;
-    cell.value_ = value;
+    cell.value_.emplace<alternativeOf(CellType::Number)>(value);
     return cell;
 }
 
 Cell Cell::text(std::string value)
 {
     Cell cell;
-    cell.type_ = CellType::Text;
-    cell.value_ = std::move(value);
+    cell.value_.emplace<alternativeOf(CellType::Text)>(std::move(value));
     return cell;
 }
 
 Cell Cell::date(sql::DateTime value)
 {
     Cell cell;
-    cell.type_ = CellType::Date;
     value.hour = value.minute = value.second = 0;
-    cell.value_ = value;
+    cell.value_.emplace<alternativeOf(CellType::Date)>(value);
     return cell;
 }
 
 Cell Cell::dateTime(sql::DateTime value)
 {
     Cell cell;
-    cell.type_ = CellType::DateTime;
-    cell.value_ = value;
+    cell.value_.emplace<alternativeOf(CellType::DateTime)>(value);
     return cell;
 }
 
 Cell Cell::boolean(bool value)
 {
     Cell cell;
-    cell.type_ = CellType::Boolean;
-    cell.value_ = value;
+    cell.value_.emplace<alternativeOf(CellType::Boolean)>(value);
     return cell;
-}
-
-double Cell::asNumber() const
-{
-    const double* number = std::get_if<double>(&value_);
-    return number ? *number : 0.0;
-}
-
-const std::string& Cell::asText() const
-{
-    static const std::string none;
-    const std::string* text = std::get_if<std::string>(&value_);
-    return text ? *text : none;
-}
-
-const sql::DateTime& Cell::asDateTime() const
-{
-    static const sql::DateTime none;
-    const sql::DateTime* date = std::get_if<sql::DateTime>(&value_);
-    return date ? *date : none;
-}
-
-bool Cell::asBoolean() const
-{
-    const bool* flag = std::get_if<bool>(&value_);
-    return flag && *flag;
 }
 
 std::string Cell::toText() const
 {
-    switch (type_) {
+    switch (type()) {
     case CellType::Empty: return {};
     case CellType::Number: {
         double number = asNumber();

@@ -125,9 +125,16 @@ const char* SheetRowScanner::commonCell(const char* at)
 {
     if (end_ - at < 3 || at[1] != 'c')
         return nullptr;
-    ScannedCell scanned;
+    ScannedCell& scanned = cells_.emplace_back();
+    const char* after = commonCellInto(at + 2, scanned);
+    if (!after)
+        cells_.pop_back();
+    return after;
+}
+
+const char* SheetRowScanner::commonCellInto(const char* next, ScannedCell& scanned)
+{
     unsigned seen = 0;
-    const char* next = at + 2;
     for (;;) {
         if (end_ - next < 2)
             return nullptr;
@@ -148,30 +155,19 @@ const char* SheetRowScanner::commonCell(const char* at)
         (bit == 1 ? scanned.reference : bit == 4 ? scanned.type : scanned.style.emplace()) = value;
         next = valueEnd + 1;
     }
-    if (next[0] == '/') {
-        cells_.push_back(scanned);
+    if (next[0] == '/')
         return next + 2;
-    }
-    const char* after = nullptr;
     if (const char* text = literal(next + 1, "<v>")) {
         const char* stop = plainRun(text);
-        after = literal(stop, "</v></c>");
         scanned.value = std::string_view(text, static_cast<size_t>(stop - text));
-    } else if ((text = literal(next + 1, "<is><t>"))) {
-        const char* stop = plainRun(text);
-        after = literal(stop, "</t></is></c>");
-        scanned.string = std::string_view(text, static_cast<size_t>(stop - text));
+        return literal(stop, "</v></c>");
     }
-    if (after)
-        cells_.push_back(scanned);
-    return after;
-}
-
-const char* SheetRowScanner::literal(const char* at, std::string_view expected) const
-{
-    return static_cast<size_t>(end_ - at) >= expected.size() && equal(at, expected.size(), expected)
-               ? at + expected.size()
-               : nullptr;
+    if (const char* text = literal(next + 1, "<is><t>")) {
+        const char* stop = plainRun(text);
+        scanned.string = std::string_view(text, static_cast<size_t>(stop - text));
+        return literal(stop, "</t></is></c>");
+    }
+    return nullptr;
 }
 
 const char* SheetRowScanner::plainRun(const char* at) const

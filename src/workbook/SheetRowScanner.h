@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,15 @@ private:
     const char* row(const char* at);
     const char* cell(const char* at);
     const char* commonCell(const char* at);
+    const char* commonCellInto(const char* afterName, ScannedCell& cell);
     // `at` plus the expected bytes when they stand there, else null.
-    const char* literal(const char* at, std::string_view expected) const;
+    template <size_t Size>
+    const char* literal(const char* at, const char (&expected)[Size]) const
+    {
+        constexpr size_t length = Size - 1;
+        return static_cast<size_t>(end_ - at) >= length && std::memcmp(at, expected, length) == 0 ? at + length
+                                                                                                   : nullptr;
+    }
     // The end of the plain text at `at`.
     const char* plainRun(const char* at) const;
     const char* cellChild(const char* at, ScannedCell& cell, bool& formulaSeen);

@@ -2,12 +2,16 @@
 // taken from the first byte) and by expat (XmlStream) whole. When the tokenizer reads the part to
 // its end, expat must accept it and its handler must hear the same; when the tokenizer gives up,
 // what it handed over must be how expat's reading began, since the reader goes on with expat.
+// Then the sheet's cells: read by the tokenizer with the row scanner's shortcut, they must be
+// expat's, or the refusal expat's, unless the tokenizer gave up.
+#include "workbook/SheetReading.h"
 #include "workbook/SheetXmlTokenizer.h"
 #include "workbook/WorkbookError.h"
 #include "workbook/XmlStream.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +42,55 @@ private:
     std::string text_;
     std::string flushed() { return "[" + std::exchange(text_, {}) + "]"; }
 };
+
+// The sheet, or the refusal, as text; nothing when the tokenizer gave up.
+template <typename Read>
+std::optional<std::string> sheetRead(Read read)
+{
+    static const std::vector<NumberFormat> formats = {NumberFormat::Number, NumberFormat::Date, NumberFormat::DateTime};
+    static const std::vector<std::string> shared = {"zero", "one"};
+    ReadLimits limits;
+    limits.maxTextBytes = 40;
+    limits.maxCells = 2000;
+    limits.maxHeldBytes = 64 << 10;
+    SheetBuilder builder("Sheet1", limits);
+    SheetReading reading(builder, {formats, shared, false, limits});
+    try {
+        if (!read(reading))
+            return std::nullopt;
+        Sheet sheet = std::move(builder).finish();
+        std::string out;
+        for (const auto& heading : sheet.headings)
+            out += heading + "|";
+        for (const auto& row : sheet.rows) {
+            out += "\n";
+            for (const auto& cell : row.cells())
+                out += std::string(typeName(cell.type())) + ":" + cell.toText() + "|";
+        }
+        return out;
+    } catch (const WorkbookError& error) {
+        return std::string("refused: ") + error.what();
+    }
+}
+
+void compareSheets(std::string_view bytes, size_t piece)
+{
+    auto byExpat = sheetRead([&](SheetReading& reading) {
+        XmlStream xml("sheet.xml", reading);
+        xml.feed(bytes);
+        xml.finish();
+        return true;
+    });
+    auto byTokenizer = sheetRead([&](SheetReading& reading) {
+        SheetXmlTokenizer tokenizer(reading, &reading);
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            if (!tokenizer.feed(bytes.substr(at, piece)))
+                return false;
+        return tokenizer.finish();
+    });
+    if (byTokenizer && byTokenizer != byExpat)
+        std::abort();
+}
 
 }  // namespace
 
@@ -70,5 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < byTokenizer.heard.size(); ++i)
         if (byTokenizer.heard[i] != byExpat.heard[i])
             std::abort();
+    compareSheets(bytes, piece);
     return 0;
 }
