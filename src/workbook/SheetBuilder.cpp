@@ -8,19 +8,22 @@ namespace pensora::workbook {
 
 namespace {
 
-void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
+[[noreturn]] void refuseForbiddenCharacter(size_t row, size_t column, unsigned char c)
 {
-    if (cell.type() != CellType::Text)
-        return;
-    for (unsigned char c : cell.asText()) {
-        if (c >= 32 || c == '\t' || c == '\n' || c == '\r')
-            continue;
-        static const char digits[] = "0123456789ABCDEF";
+    static const char digits[] = "0123456789ABCDEF";
         std::string letters = columnLetters(column), number = std::to_string(row + 1);
         throw WorkbookError(WorkbookError::Kind::ForbiddenCharacter,
                             "the cell " + letters + number + " (row " + number + ", column " + letters +
                                 ") holds the control character 0x" + digits[c >> 4] + digits[c & 0xf]);
-    }
+}
+
+void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
+{
+    if (cell.type() != CellType::Text)
+        return;
+    for (unsigned char c : cell.asText())
+        if (c < 32 && c != '\t' && c != '\n' && c != '\r') [[unlikely]]
+            refuseForbiddenCharacter(row, column, c);
 }
 
 // The memory a text takes beyond its cell: none while it fits in the string itself.
@@ -78,20 +81,31 @@ void SheetBuilder::setRow(size_t row, std::vector<Cell> cells)
     kept = std::move(cells);
 }
 
+// The refusals stand apart from the checks, which every cell passes through.
 void SheetBuilder::keep(std::uint64_t added)
 {
-    if (cellsKept_ + added > limits_.maxCells)
-        throw WorkbookError(WorkbookError::Kind::Damaged, "the sheet " + name_ + " holds more cells than a workbook can");
+    if (cellsKept_ + added > limits_.maxCells) [[unlikely]]
+        refuseCells();
     cellsKept_ += added;
 }
 
 void SheetBuilder::hold(std::uint64_t bytes)
 {
-    if (heldBytes_ + bytes > limits_.maxHeldBytes)
-        throw WorkbookError(WorkbookError::Kind::Damaged,
-                            "the sheet " + name_ + " takes more memory than the program reads a sheet into (" +
-                                std::to_string(limits_.maxHeldBytes >> 20) + " MB)");
+    if (heldBytes_ + bytes > limits_.maxHeldBytes) [[unlikely]]
+        refuseMemory();
     heldBytes_ += bytes;
+}
+
+void SheetBuilder::refuseCells() const
+{
+    throw WorkbookError(WorkbookError::Kind::Damaged, "the sheet " + name_ + " holds more cells than a workbook can");
+}
+
+void SheetBuilder::refuseMemory() const
+{
+    throw WorkbookError(WorkbookError::Kind::Damaged, "the sheet " + name_ +
+                                                          " takes more memory than the program reads a sheet into (" +
+                                                          std::to_string(limits_.maxHeldBytes >> 20) + " MB)");
 }
 
 void SheetBuilder::holdGrowth(const std::vector<Cell>& cells, size_t capacityBefore)

@@ -34,6 +34,8 @@ private:
     size_t widest_ = 0;  // rows grow to this size at once, instead of cell by cell
     void keep(std::uint64_t added);
     void hold(std::uint64_t bytes);
+    [[noreturn]] void refuseCells() const;
+    [[noreturn]] void refuseMemory() const;
     void holdGrowth(const std::vector<Cell>& cells, size_t capacityBefore);
 };
 

@@ -92,6 +92,13 @@ double readNumber(std::string_view text, std::string_view reference)
     return value;
 }
 
+[[noreturn]] void refuseReference(std::string_view reference)
+{
+    throw WorkbookError(Kind::Damaged, "a cell has the reference " + std::string(reference));
+}
+
+[[noreturn]] void refuseColumn() { throw WorkbookError(Kind::Damaged, "a row has more cells than a workbook can"); }
+
 }  // namespace
 
 void SheetReading::start(std::string_view name, const XmlStream::Attributes& attributes)
@@ -194,10 +201,10 @@ void SheetReading::startRow(std::optional<std::string_view> number)
 size_t SheetReading::placeCell(std::string_view reference)
 {
     size_t cellRow = rowIndex_, column = nextColumn_;
-    if (!reference.empty() && !readReference(reference, cellRow, column))
-        throw WorkbookError(Kind::Damaged, "a cell has the reference " + std::string(reference));
-    if (column >= maxColumns)
-        throw WorkbookError(Kind::Damaged, "a row has more cells than a workbook can");
+    if (!reference.empty() && !readReference(reference, cellRow, column)) [[unlikely]]
+        refuseReference(reference);
+    if (column >= maxColumns) [[unlikely]]
+        refuseColumn();
     nextColumn_ = column + 1;
     return column;
 }
@@ -211,6 +218,11 @@ NumberFormat SheetReading::formatOf(std::optional<unsigned> style) const
 
 Cell SheetReading::cellOf(const CellFields& cell) const
 {
+    if (cell.type.empty()) {
+        if (!cell.hasValue || cell.value.empty())
+            return Cell();
+        return ExcelDate::cell(readNumber(cell.value, cell.reference), formatOf(cell.style), context_.date1904);
+    }
     if (cell.type == "inlineStr")
         return Cell::text(unescapeText(cell.string));
     if (!cell.hasValue)
