@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,32 +23,35 @@ using Kind = WorkbookError::Kind;
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
+    ~FileDescriptor() { close(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_;
 };
 
-// What the started program gets of this process: the answer memory on its fixed descriptor, no
-// input and no output but the error stream (where a crashing reader's last words belong), no
+// What the started program gets of this process: the answer memory and the pipe's write end on
+// their fixed descriptors, no input and no output but the error stream (where a crashing reader's last words belong), no
 // other descriptor, every signal at its default and none blocked, whatever this thread blocks.
 class SpawnSettings {
 public:
-    explicit SpawnSettings(int answer)
+    SpawnSettings(int answer, int end)
     {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawnattr_init(&attributes_);
         ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         ::posix_spawn_file_actions_adddup2(&actions_, answer, IsolatedCall::answerDescriptor);
-        ::posix_spawn_file_actions_addclosefrom_np(&actions_, IsolatedCall::answerDescriptor + 1);
+        ::posix_spawn_file_actions_adddup2(&actions_, end, IsolatedCall::endDescriptor);
+        ::posix_spawn_file_actions_addclosefrom_np(&actions_, IsolatedCall::endDescriptor + 1);
         sigset_t none, all;
         sigemptyset(&none);
         sigfillset(&all);
@@ -73,13 +75,13 @@ private:
 };
 
 // Arguments go to the program as they are, each one word, with no shell between.
-pid_t start(const std::filesystem::path& program, const std::vector<std::string>& arguments, int answer)
+pid_t start(const std::filesystem::path& program, const std::vector<std::string>& arguments, int answer, int end)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    SpawnSettings settings(answer);
+    SpawnSettings settings(answer, end);
     pid_t child = 0;
     int result = ::posix_spawn(&child, program.c_str(), settings.actions(), settings.attributes(), argv.data(), environ);
     if (result != 0)
@@ -88,9 +90,18 @@ pid_t start(const std::filesystem::path& program, const std::vector<std::string>
     return child;
 }
 
-// A descriptor that becomes readable when the child ends; called through syscall() as the C
-// library's own declaration lacks C linkage in some releases.
-int processDescriptor(pid_t child) { return static_cast<int>(::syscall(SYS_pidfd_open, child, 0)); }
+// A pipe whose write end only the child holds: its read end reads the end of the file when the
+// child has ended, on every kernel and under every debugger.
+struct EndPipe {
+    FileDescriptor read, write;
+    static EndPipe open()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            throw WorkbookError(Kind::CannotOpen, std::string("no pipe to the reader: ") + std::strerror(errno));
+        return EndPipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+    }
+};
 
 int waitForChild(pid_t child)
 {
@@ -100,9 +111,9 @@ int waitForChild(pid_t child)
     return status;
 }
 
-// Waits until the child ends (its process descriptor becomes readable), or the time is up (false
-// then); meanwhile hands the answer's ready part to onReady as it grows.
-bool waitForEnd(int child, std::chrono::seconds timeLimit, const AnswerMemory& memory,
+// Waits until the child ends (the pipe's read end meets its end), or the time is up (false then);
+// meanwhile hands the answer's ready part to onReady as it grows.
+bool waitForEnd(int endPipe, std::chrono::seconds timeLimit, const AnswerMemory& memory,
                 const IsolatedCall::OnReady& onReady)
 {
     auto deadline = std::chrono::steady_clock::now() + timeLimit;
@@ -119,9 +130,13 @@ bool waitForEnd(int child, std::chrono::seconds timeLimit, const AnswerMemory& m
                 continue;
             }
         }
-        pollfd poller{child, POLLIN, 0};
+        pollfd poller{endPipe, POLLIN, 0};
         int polled = ::poll(&poller, 1, onReady ? 1 : static_cast<int>(left.count()));
-        if (polled > 0)
+        if (polled <= 0)
+            continue;
+        char ignored[64];
+        ssize_t got = ::read(endPipe, ignored, sizeof ignored);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
             return true;
     }
 }
@@ -132,17 +147,12 @@ IsolatedCall::Answer IsolatedCall::run(const std::filesystem::path& program, con
                                        std::chrono::seconds timeLimit, std::uint64_t maxBytes, const OnReady& onReady)
 {
     AnswerMemory memory = AnswerMemory::create(maxBytes);
-    pid_t child = start(program, arguments, memory.descriptor());
-    FileDescriptor watch(processDescriptor(child));
-    if (watch.get() < 0) {
-        int error = errno;
-        ::kill(child, SIGKILL);
-        waitForChild(child);
-        throw WorkbookError(Kind::CannotOpen, std::string("the reader cannot be watched: ") + std::strerror(error));
-    }
+    EndPipe end = EndPipe::open();
+    pid_t child = start(program, arguments, memory.descriptor(), end.write.get());
+    end.write.close();  // the child's copy is the only one left
     bool ended = false;
     try {
-        ended = waitForEnd(watch.get(), timeLimit, memory, onReady);
+        ended = waitForEnd(end.read.get(), timeLimit, memory, onReady);
     } catch (...) {
         ::kill(child, SIGKILL);
         waitForChild(child);

@@ -19,7 +19,9 @@ namespace pensora::workbook {
 // this one: a fork would copy the locks that this process's other threads (Qt's, the keyring's)
 // held at that moment, held for good, and the reader would hang on the first of them it needs.
 //
-// The program finds its answer memory (AnswerMemory) on descriptor answerDescriptor; it may store
+// The program finds its answer memory (AnswerMemory) on descriptor answerDescriptor, and holds the
+// write end of a pipe on endDescriptor, which it leaves alone: the pipe's closing at the program's
+// end is how this process learns of it. It may store
 // in the ready count how many bytes of the answer are final, and those are handed to onReady
 // while it goes on, so that the two share the work. Its exit status 0 says that the answer is
 // whole. Throws WorkbookError: CannotOpen when the program cannot be started, Damaged when it
@@ -27,6 +29,7 @@ namespace pensora::workbook {
 class IsolatedCall {
 public:
     static constexpr int answerDescriptor = 3;
+    static constexpr int endDescriptor = 4;
 
     // The program's answer, in the memory shared with it and released with this object.
     class Answer {
