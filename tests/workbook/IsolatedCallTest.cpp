@@ -51,7 +51,9 @@ TEST(IsolatedCall, TurnsACrashAHangOrANonsenseAnswerIntoAnError)
     } cases[] = {
         {"kill -SEGV $$", 5s, "its contents make the reader fail"},
         {"exit 1", 5s, "its contents make the reader fail"},
-        {"sleep 60", 1s, "reading it did not come to an end"},
+        // The started program itself hangs: a shell's child would outlive the kill and keep the
+        // test's output open for its minute.
+        {"exec sleep 60", 1s, "reading it did not come to an end"},
         {"printf '\\101' | dd of=/dev/fd/3 bs=1 seek=0 conv=notrunc status=none", 5s,
          "its reader gave a result that makes no sense"},
     };
