@@ -92,6 +92,18 @@ inline Measured command(const fs::path& home, std::vector<std::string> arguments
     return run(arguments, home / "bench.log");
 }
 
+// Points the folder's settings at a server and maps its offices there, as an operator does.
+inline void mapOffices(const fs::path& home, const std::string& server)
+{
+    command(home, {"server-details", "--server", server, "--save", "--yes"});
+    command(home, {"startup", "--yes"});
+    command(home, {"import-codes", "--yes"});
+    command(home, {"match-ho", "--yes"});
+    command(home, {"match-so", "--all", "--yes"});
+    command(home, {"bank-details", "--ifsc", "VOZE0000607", "--account", "40716352981", "--solid", "1234",
+                   "--nodal-office", "Bhagalpur"});
+}
+
 // The command line's number at `index`, or the fallback.
 inline int number(int argc, char** argv, int index, int fallback)
 {

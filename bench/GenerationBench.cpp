@@ -17,19 +17,18 @@
 // With PENSORA_BENCH_DIR set, the folders are kept there and reused by later runs. Run it niced
 // on a quiet machine: build/bench/bench_GenerationBench
 #include "BenchProcess.h"
+#include "SheetFloor.h"
 
 #include "demo/DemoFolder.h"
 #include "sql/SqliteHandle.h"
 #include "workbook/WorkbookReader.h"
 
 #include <fcntl.h>
-#include <freexl.h>
 #include <sqlite3.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,13 +67,7 @@ void prepare(const fs::path& home, int offices, int accounts, int rows)
         demo::makeDemoFolder(home, options, true);
         return Times{0, 0};
     });
-    command(home, {"server-details", "--server", "EMBEDDED", "--save", "--yes"});
-    command(home, {"startup", "--yes"});
-    command(home, {"import-codes", "--yes"});
-    command(home, {"match-ho", "--yes"});
-    command(home, {"match-so", "--all", "--yes"});
-    command(home, {"bank-details", "--ifsc", "VOZE0000607", "--account", "40716352981", "--solid", "1234",
-                   "--nodal-office", "Bhagalpur"});
+    mapOffices(home, "EMBEDDED");
     run({"/usr/bin/python3", referenceScript.string(), "xls-from-xlsx", (home / demo::DemoFolder::workbookFileName).string(),
          (home / "beneficiaries.xls").string()},
         home / "bench.log");
@@ -82,41 +75,6 @@ void prepare(const fs::path& home, int offices, int accounts, int rows)
 }
 
 // ---- the floor -------------------------------------------------------------------------------
-
-Times xlsxSheetFloor(const fs::path& file)
-{
-    Stopwatch stopwatch;
-    int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
-    zip_file_t* entry = archive ? zip_fopen(archive, "xl/worksheets/sheet1.xml", 0) : nullptr;
-    if (!entry)
-        throw std::runtime_error("no sheet part in " + file.string());
-    char buffer[1 << 16];
-    while (zip_fread(entry, buffer, sizeof buffer) > 0) {
-    }
-    zip_fclose(entry);
-    zip_discard(archive);
-    return stopwatch.elapsed();
-}
-
-Times xlsSheetFloor(const fs::path& file)
-{
-    Stopwatch stopwatch;
-    const void* handle = nullptr;
-    unsigned rows = 0;
-    unsigned short columns = 0;
-    if (freexl_open(file.c_str(), &handle) != FREEXL_OK || freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-        throw std::runtime_error("FreeXL cannot read " + file.string());
-    if (rows < 2 || columns == 0)
-        throw std::runtime_error("FreeXL finds no rows in " + file.string());
-    FreeXL_CellValue cell;
-    for (unsigned row = 0; row < rows; ++row)
-        for (unsigned short column = 0; column < columns; ++column)
-            freexl_get_cell_value(handle, row, column, &cell);
-    freexl_close(handle);
-    return stopwatch.elapsed();
-}
 
 // The server's comparison, so that the copies can be read from its file; the floor itself runs
 // on native columns.

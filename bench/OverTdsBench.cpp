@@ -36,18 +36,6 @@ struct Traffic {
     long long bytesOut = 0;
 };
 
-// Points the folder's settings at a server and maps its offices there, as an operator does.
-void useServer(const fs::path& home, const std::string& server)
-{
-    command(home, {"server-details", "--server", server, "--save", "--yes"});
-    command(home, {"startup", "--yes"});
-    command(home, {"import-codes", "--yes"});
-    command(home, {"match-ho", "--yes"});
-    command(home, {"match-so", "--all", "--yes"});
-    command(home, {"bank-details", "--ifsc", "VOZE0000607", "--account", "40716352981", "--solid", "1234",
-                   "--nodal-office", "Bhagalpur"});
-}
-
 Times generate(const fs::path& home, int runs)
 {
     Times best;
@@ -126,7 +114,7 @@ struct Row {
 Row overTds(const fs::path& home, int runs, std::chrono::microseconds delay, const std::string& way)
 {
     Server server(home, delay);
-    useServer(home, server.name());
+    mapOffices(home, server.name());
     server.forget();
     double cpuBefore = processCpu();
     Times best = generate(home, runs);
@@ -156,7 +144,7 @@ int main(int argc, char** argv)
             std::ofstream(home / "bench-ready") << "ready\n";
         }
         std::vector<Row> table;
-        useServer(home, "EMBEDDED");
+        mapOffices(home, "EMBEDDED");
         table.push_back({"in-process", generate(home, runs), 0, {}});
         table.push_back(overTds(home, runs, std::chrono::microseconds(0), "over TDS, loopback"));
         table.push_back(overTds(home, runs, std::chrono::microseconds(1000), "over TDS, +1 ms a round trip"));

@@ -12,12 +12,11 @@
 //
 // With PENSORA_BENCH_DIR set, the workbooks are kept in that folder and reused by later runs.
 #include "BenchProcess.h"
+#include "SheetFloor.h"
 
 #include "demo/BeneficiaryWorkbook.h"
 #include "workbook/WorkbookReader.h"
 
-#include <freexl.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -113,39 +112,6 @@ Times ours(const fs::path& file)
     return times;
 }
 
-Times xlsxFloor(const fs::path& file)
-{
-    Stopwatch stopwatch;
-    int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
-    zip_file_t* entry = archive ? zip_fopen(archive, "xl/worksheets/sheet1.xml", 0) : nullptr;
-    if (!entry)
-        throw std::runtime_error("no sheet part in " + file.string());
-    static char buffer[1 << 16];
-    while (zip_fread(entry, buffer, sizeof buffer) > 0) {
-    }
-    zip_fclose(entry);
-    zip_discard(archive);
-    return stopwatch.elapsed();
-}
-
-Times xlsFloor(const fs::path& file)
-{
-    Stopwatch stopwatch;
-    const void* handle = nullptr;
-    unsigned rows = 0;
-    unsigned short columns = 0;
-    if (freexl_open(file.c_str(), &handle) != FREEXL_OK || freexl_select_active_worksheet(handle, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-        throw std::runtime_error("FreeXL cannot read " + file.string());
-    FreeXL_CellValue cell;
-    for (unsigned row = 0; row < rows; ++row)
-        for (unsigned short column = 0; column < columns; ++column)
-            freexl_get_cell_value(handle, row, column, &cell);
-    freexl_close(handle);
-    return stopwatch.elapsed();
-}
-
 // "name WALL CPU" lines of a reference script; a reader that cannot run is left out, and said.
 void readReferences(const std::string& command, std::map<std::string, Times>& into)
 {
@@ -194,7 +160,7 @@ int main(int argc, char** argv)
         Measured pensora[2], floor[2];
         for (int i = 0; i < 2; ++i) {
             pensora[i] = best(runs, [&] { return ours(files[i]); });
-            floor[i] = best(runs, [&] { return i == 0 ? xlsFloor(files[i]) : xlsxFloor(files[i]); });
+            floor[i] = best(runs, [&] { return i == 0 ? xlsSheetFloor(files[i]) : xlsxSheetFloor(files[i]); });
         }
         std::map<std::string, Times> reference;
         readReferences("/usr/bin/python3 " + quotedPath(referenceScript) + " time " + quotedPath(xls) + " " +

@@ -7,8 +7,6 @@
 #include "workbook/WorkbookReader.h"
 
 #include <algorithm>
-#include <cctype>
-#include <map>
 #include <optional>
 
 namespace pensora::masterfile {
@@ -115,25 +113,28 @@ std::vector<size_t> sheetColumns(const workbook::Sheet& sheet, const std::string
     return columns;
 }
 
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using ColumnWidths = std::vector<std::pair<std::string, size_t>>;
 
 // The widths of State_temp's text columns as the server holds them (they differ with the way the
 // table was made).
-std::map<std::string, size_t> stateTempWidths(sql::Connection& server)
+ColumnWidths stateTempWidths(sql::Connection& server)
 {
-    std::map<std::string, size_t> widths;
+    ColumnWidths widths;
     auto columns = server.query("select column_name, character_maximum_length from post.INFORMATION_SCHEMA.COLUMNS "
                                 "where table_name = 'State_temp' and table_schema = 'dbo'");
     for (; !columns->atEnd(); columns->next())
-        if (!columns->value(size_t{1}).isNull())
-            widths[lowerCase(columns->value(size_t{0}).toTrimmedText())] =
-                static_cast<size_t>(columns->value(size_t{1}).toInteger().value_or(0));
+        if (auto width = columns->value(size_t{1}).toInteger())
+            widths.emplace_back(columns->value(size_t{0}).toTrimmedText(), static_cast<size_t>(*width));
     return widths;
+}
+
+// The column's width, its name matched as the server matches names.
+std::optional<size_t> widthOf(const ColumnWidths& widths, std::string_view column)
+{
+    for (const auto& [name, width] : widths)
+        if (workbook::equalIgnoringCase(name, column))
+            return width;
+    return std::nullopt;
 }
 
 // A literal of more than 60 characters cut to its first 40 and its length.
@@ -319,11 +320,12 @@ sql::SqlError BeneficiaryImport::rowRefusal(const sql::RowRefused& refused, size
         auto widths = stateTempWidths(server_);
         for (size_t i = 0; i < columnCount; ++i) {
             auto value = loadValue(row[sheetColumns[i]], loadColumns[i].numeric);
-            auto width = widths.find(lowerCase(loadColumns[i].stateTemp));
-            if (value && width != widths.end() && serverLength(*value) > width->second) {
+            auto width = widthOf(widths, loadColumns[i].stateTemp);
+            size_t length = value ? serverLength(*value) : 0;
+            if (width && length > *width) {
                 message += " Its column " + workbook::columnLetters(sheetColumns[i]) + " (" +
-                           sheet.headings.at(sheetColumns[i]) + ") holds " + std::to_string(serverLength(*value)) +
-                           " characters; State_temp takes at most " + std::to_string(width->second) + " there.";
+                           sheet.headings.at(sheetColumns[i]) + ") holds " + std::to_string(length) +
+                           " characters; State_temp takes at most " + std::to_string(*width) + " there.";
                 break;
             }
         }
