@@ -74,16 +74,46 @@ private:
     posix_spawnattr_t attributes_;
 };
 
+// This process's environment, with the program's heap in huge pages: the reader holds the whole
+// workbook (25 MB for 65,000 rows), and faulting that in page by page took a sixth of its time.
+// Tunables already set stay, ahead of this one.
+std::vector<std::string> environment()
+{
+    constexpr std::string_view tunables = "GLIBC_TUNABLES=", hugePages = "glibc.malloc.hugetlb=1";
+    std::vector<std::string> variables;
+    std::string tuned = std::string(tunables) + std::string(hugePages);
+    for (char** variable = environ; *variable; ++variable) {
+        std::string_view text(*variable);
+        if (text.starts_with(tunables))
+            tuned = std::string(text) + ":" + std::string(hugePages);
+        else
+            variables.emplace_back(text);
+    }
+    variables.push_back(std::move(tuned));
+    return variables;
+}
+
+std::vector<char*> pointers(const std::vector<std::string>& texts)
+{
+    std::vector<char*> list;
+    for (const auto& text : texts)
+        list.push_back(const_cast<char*>(text.c_str()));
+    list.push_back(nullptr);
+    return list;
+}
+
 // Arguments go to the program as they are, each one word, with no shell between.
 pid_t start(const std::filesystem::path& program, const std::vector<std::string>& arguments, int answer, int end)
 {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    auto argv = pointers(words);
+    const auto variables = environment();
+    auto envp = pointers(variables);
     SpawnSettings settings(answer, end);
     pid_t child = 0;
-    int result = ::posix_spawn(&child, program.c_str(), settings.actions(), settings.attributes(), argv.data(), environ);
+    int result =
+        ::posix_spawn(&child, program.c_str(), settings.actions(), settings.attributes(), argv.data(), envp.data());
     if (result != 0)
         throw WorkbookError(Kind::CannotOpen,
                             "the reader program " + program.string() + " cannot be started: " + std::strerror(result));
