@@ -3,6 +3,9 @@
 #include "workbook/WorkbookError.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace pensora::workbook {
 
@@ -17,12 +20,45 @@ namespace {
                                 ") holds the control character 0x" + digits[c >> 4] + digits[c & 0xf]);
 }
 
+// Whether any of the bytes is below 32 (a control character, or the tab, line feed or carriage
+// return that XML keeps), eight at a time and without a branch for each: every text of a sheet
+// passes through here. A text's last bytes are taken as a word that overlaps the ones before.
+bool holdsControlBytes(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
+    auto below32 = [&](std::uint64_t eight) { return (eight - 32 * ones) & ~eight & highBits; };
+    const char* bytes = text.data();
+    const size_t size = text.size();
+    if (size < 4) {
+        unsigned found = 0;
+        for (size_t at = 0; at < size; ++at)
+            found |= static_cast<unsigned char>(bytes[at]) < 32;
+        return found != 0;
+    }
+    if (size < 8) {
+        std::uint32_t first, last;
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + size - 4, sizeof last);
+        return below32(first | std::uint64_t{last} << 32) != 0;
+    }
+    std::uint64_t found = 0, eight;
+    for (size_t at = 0; at + 8 < size; at += 8) {
+        std::memcpy(&eight, bytes + at, sizeof eight);
+        found |= below32(eight);
+    }
+    std::memcpy(&eight, bytes + size - 8, sizeof eight);
+    return (found | below32(eight)) != 0;
+}
+
 void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
 {
     if (cell.type() != CellType::Text)
         return;
-    for (unsigned char c : cell.asText())
-        if (c < 32 && c != '\t' && c != '\n' && c != '\r') [[unlikely]]
+    const std::string& text = cell.asText();
+    if (!holdsControlBytes(text)) [[likely]]
+        return;
+    for (unsigned char c : text)
+        if (c < 32 && c != '\t' && c != '\n' && c != '\r')
             refuseForbiddenCharacter(row, column, c);
 }
 
@@ -62,8 +98,12 @@ void SheetBuilder::set(size_t row, size_t column, Cell cell)
 
 void SheetBuilder::setRow(size_t row, std::vector<Cell> cells)
 {
-    for (size_t column = 0; column < cells.size(); ++column)
+    // One pass over the cells for both: an empty cell holds no text bytes.
+    std::uint64_t texts = 0;
+    for (size_t column = 0; column < cells.size(); ++column) {
         refuseForbiddenCharacters(row, column, cells[column]);
+        texts += textBytes(cells[column]);
+    }
     while (!cells.empty() && cells.back().isEmpty())
         cells.pop_back();
     if (row >= rows_.size()) {
@@ -74,12 +114,13 @@ void SheetBuilder::setRow(size_t row, std::vector<Cell> cells)
     auto& kept = rows_[row].cells();
     if (cells.size() > kept.size())
         keep(cells.size() - kept.size());
-    for (const auto& cell : cells)
-        hold(textBytes(cell));
+    hold(texts);
     holdGrowth(cells, kept.capacity());
     widest_ = std::max(widest_, cells.size());
     kept = std::move(cells);
 }
+
+void SheetBuilder::expectRows(size_t rows) { rows_.reserve(rows); }
 
 // The refusals stand apart from the checks, which every cell passes through.
 void SheetBuilder::keep(std::uint64_t added)

@@ -23,6 +23,8 @@ public:
     void set(size_t row, size_t column, Cell cell);
     // A whole row at once (its trailing empty cells dropped), replacing what the row held.
     void setRow(size_t row, std::vector<Cell> cells);
+    // Room for this many rows at once, where the reader knows them beforehand.
+    void expectRows(size_t rows);
     Sheet finish() &&;
 
 private:

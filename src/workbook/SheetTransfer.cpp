@@ -2,6 +2,7 @@
 
 #include "workbook/SheetBuilder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pensora::workbook {
@@ -211,6 +212,8 @@ void SheetTransfer::GridDecoder::feed(std::string_view ready)
         started_ = true;
         if (columns_ == 0)
             rowsDone_ = rows_;  // rows without cells take no bytes
+        else  // as many as the answer can hold, a byte to a cell
+            builder_->expectRows(static_cast<size_t>(std::min(rows_, limits_.maxResultBytes / columns_)));
     }
     while (!in.atEnd()) {
         if (rowsDone_ == rows_)
