@@ -99,3 +99,35 @@ TEST(SheetTransfer, CarriesIntegersAndTextsOfEveryLengthInTheirCompactForms)
     std::string cut(buffer.bytes().substr(0, buffer.size() - 1));
     EXPECT_THROW(SheetTransfer::decodeSheet(cut, {}), WorkbookError);
 }
+
+// Texts are searched for control characters a word at a time: one is found wherever it stands in
+// a text of any length, and the bytes beside the control characters (space, DEL, the high bytes of
+// UTF-8, tab, line feed, carriage return) are text.
+TEST(SheetTransfer, FindsAControlCharacterAnywhereInATextOfAnyLength)
+{
+    const std::string filler = "K\xc3\xa4ngra Ward ";
+    for (size_t length = 1; length <= 24; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::string text;
+            for (size_t i = 0; i < length; ++i)
+                text += filler[i % filler.size()];
+            for (char allowed : {' ', '\x7f', '\x80', '\xff', '\t', '\n', '\r'}) {
+                text[at] = allowed;
+                Sheet sheet = SheetTransfer::decodeSheet(grid({{Cell::text("a")}, {Cell::text(text)}}, 1), {});
+                EXPECT_EQ(sheet.rows.at(0)[0].asText(), text);
+            }
+            for (char control : {'\0', '\x01', '\x1f'}) {
+                text[at] = control;
+                try {
+                    SheetTransfer::decodeSheet(grid({{Cell::text("a")}, {Cell::text(text)}}, 1), {});
+                    ADD_FAILURE() << "length " << length << ", at " << at;
+                } catch (const WorkbookError& error) {
+                    EXPECT_EQ(error.kind(), WorkbookError::Kind::ForbiddenCharacter);
+                    EXPECT_NE(std::string(error.what()).find("the cell A2 (row 2, column A) holds the control character"),
+                              std::string::npos)
+                        << error.what();
+                }
+            }
+        }
+    }
+}
