@@ -168,8 +168,10 @@ Sheet SheetBuilder::finish() &&
         std::string text = heading[column].toText();
         sheet.headings.push_back(text.empty() ? "F" + std::to_string(column + 1) : std::move(text));
     }
+    // The rows stay where they are, one place down: a second array of them would be fresh memory.
     if (!rows_.empty())
-        sheet.rows.assign(std::make_move_iterator(rows_.begin() + 1), std::make_move_iterator(rows_.end()));
+        rows_.erase(rows_.begin());
+    sheet.rows = std::move(rows_);
     return sheet;
 }
 
