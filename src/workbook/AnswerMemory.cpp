@@ -81,6 +81,22 @@ std::atomic<std::uint64_t>& AnswerMemory::ready() const
     return *std::launder(reinterpret_cast<std::atomic<std::uint64_t>*>(static_cast<char*>(mapping_) + readyOffset));
 }
 
+void AnswerMemory::write(std::uint64_t at, const char* bytes, size_t size) const
+{
+    auto position = static_cast<off_t>(answerOffset + at);
+    while (size > 0) {
+        ssize_t written = ::pwrite(descriptor_, bytes, size, position);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw WorkbookError(WorkbookError::Kind::CannotOpen,
+                                std::string(noRoom) + ": " + std::strerror(written < 0 ? errno : ENOSPC));
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        position += written;
+    }
+}
+
 std::uint64_t AnswerMemory::size() const
 {
     std::uint64_t size = 0;

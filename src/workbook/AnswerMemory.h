@@ -28,6 +28,9 @@ public:
     // The answer's final length, written by the reader once the answer is whole.
     std::uint64_t size() const;
     void setSize(std::uint64_t size);
+    // Writes bytes into the answer from `at` on, through the file rather than its mapping: the
+    // kernel fills the pages without a fault for each. The answer's capacity bounds `at + size`.
+    void write(std::uint64_t at, const char* bytes, size_t size) const;
 
 private:
     static constexpr size_t sizeOffset = 0, readyOffset = 8, answerOffset = 16;

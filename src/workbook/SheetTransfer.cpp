@@ -125,10 +125,43 @@ void throwIfError(Reader& in, std::uint8_t tag)
 
 }  // namespace
 
+SheetTransfer::Buffer::Buffer(const AnswerMemory& memory)
+    : begin_(nullptr), at_(nullptr), end_(nullptr), capacity_(memory.capacity()), memory_(&memory)
+{
+}
+
 void SheetTransfer::Buffer::append(const void* bytes, std::uint64_t size)
 {
     std::memcpy(room(size), bytes, static_cast<size_t>(size));
-    size_ += size;
+    wrote(size);
+}
+
+// The stretch never reaches past the answer's capacity, so that room() needs no other check.
+void SheetTransfer::Buffer::makeRoom(std::uint64_t wanted)
+{
+    constexpr std::uint64_t stretch = 256 << 10;
+    if (!memory_ || wanted > capacity_ - size())
+        full();
+    flush();
+    if (stretch_.size() < wanted)
+        stretch_.resize(static_cast<size_t>(std::max(wanted, stretch)));
+    begin_ = at_ = stretch_.data();
+    end_ = begin_ + std::min<std::uint64_t>(stretch_.size(), capacity_ - handed_);
+}
+
+void SheetTransfer::Buffer::flush()
+{
+    if (!memory_ || at_ == begin_)
+        return;
+    memory_->write(handed_, begin_, static_cast<size_t>(at_ - begin_));
+    handed_ += static_cast<std::uint64_t>(at_ - begin_);
+    at_ = begin_;
+}
+
+void SheetTransfer::Buffer::publishWhole()
+{
+    flush();
+    memory_->ready().store(handed_, std::memory_order_release);
 }
 
 SheetTransfer::GridWriter::GridWriter(Buffer& out, std::string_view sheetName, std::uint64_t rows,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workbook/AnswerMemory.h"
 #include "workbook/ReadLimits.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/Sheet.h"
@@ -20,41 +21,57 @@ namespace pensora::workbook {
 // child process wrote, it gives the result, the child's error, or a WorkbookError (Damaged).
 class SheetTransfer {
 public:
-    // A fixed stretch of memory that the answer is written into (the memory the child process
-    // shares with the program). Writing past its end throws WorkbookError (Damaged).
+    // Where the answer is written: a fixed stretch of memory, or the memory the child process
+    // shares with the program. Writing past its end throws WorkbookError (Damaged).
     class Buffer {
     public:
-        Buffer(char* data, std::uint64_t capacity, std::atomic<std::uint64_t>* ready = nullptr)
-            : data_(data), capacity_(capacity), ready_(ready)
+        // Writes into [data, data + capacity).
+        Buffer(char* data, std::uint64_t capacity) : begin_(data), at_(data), end_(data + capacity), capacity_(capacity)
         {
         }
+        // Writes into the answer memory through a stretch of this process's own memory, handed
+        // over whole: the shared memory's pages are then filled by the kernel, where storing into
+        // them took a fault for each page. What publish() marks final is counted ready there.
+        explicit Buffer(const AnswerMemory& memory);
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+
         void append(const void* bytes, std::uint64_t size);
         // Room for `size` more bytes, to be filled by the caller and then taken with wrote();
         // one check of the space left for a whole cell keeps the writing of a cell cheap.
         char* room(std::uint64_t size)
         {
-            if (size > capacity_ - size_)
-                full();
-            return data_ + size_;
+            if (size > static_cast<std::uint64_t>(end_ - at_)) [[unlikely]]
+                makeRoom(size);
+            return at_;
         }
-        void wrote(std::uint64_t size) { size_ += size; }
+        void wrote(std::uint64_t size) { at_ += size; }
         void byte(std::uint8_t value) { append(&value, 1); }
         void word(std::uint64_t value) { append(&value, sizeof value); }
-        void clear() { size_ = 0; }
-        // Marks everything written so far as final, for the reader on the other side.
+        // Marks everything written so far as final, for the reader on the other side; in the
+        // answer memory a stretch at a time.
         void publish()
         {
-            if (ready_)
-                ready_->store(size_, std::memory_order_release);
+            if (memory_ && static_cast<std::uint64_t>(at_ - begin_) >= publishedStretch)
+                publishWhole();
         }
-        std::uint64_t size() const { return size_; }
-        std::string_view bytes() const { return {data_, static_cast<size_t>(size_)}; }
+        // Hands everything written over to the answer memory.
+        void flush();
+        std::uint64_t size() const { return handed_ + static_cast<std::uint64_t>(at_ - begin_); }
+        // What was written, in a buffer of a fixed stretch of memory.
+        std::string_view bytes() const { return {begin_, static_cast<size_t>(at_ - begin_)}; }
 
     private:
-        char* data_;
+        static constexpr std::uint64_t publishedStretch = 64 << 10;
+        char* begin_;
+        char* at_;
+        char* end_;
         std::uint64_t capacity_;
-        std::atomic<std::uint64_t>* ready_;
-        std::uint64_t size_ = 0;
+        std::uint64_t handed_ = 0;  // the bytes before begin_, in the answer memory
+        const AnswerMemory* memory_ = nullptr;
+        std::vector<char> stretch_;
+        void makeRoom(std::uint64_t wanted);
+        void publishWhole();
         [[noreturn]] static void full();
     };
 

@@ -66,9 +66,10 @@ void limitResources(rlim_t cpuSeconds)
 // Writes what `work` writes, or the WorkbookError it throws, as the answer; returns its length.
 std::uint64_t answer(const AnswerMemory& memory, const std::function<void(SheetTransfer::Buffer&)>& work)
 {
-    SheetTransfer::Buffer out(memory.answer(), memory.capacity(), &memory.ready());
+    SheetTransfer::Buffer out(memory);
     try {
         work(out);
+        out.flush();
         return out.size();
     } catch (const WorkbookError& error) {
         // Rows already handed over count for nothing: the answer becomes the error.

@@ -1,5 +1,7 @@
 #include "workbook/SheetTransfer.h"
 
+#include "workbook/AnswerMemory.h"
+
 #include <gtest/gtest.h>
 
 using namespace pensora::workbook;
@@ -130,4 +132,46 @@ TEST(SheetTransfer, FindsAControlCharacterAnywhereInATextOfAnyLength)
             }
         }
     }
+}
+
+// The reader writes its answer into the shared memory a stretch at a time: rows that cross a
+// stretch's end, a text longer than a stretch and the answer's last bytes all arrive, what is
+// marked ready ends where a row ends, and the answer's capacity still bounds it to the byte.
+TEST(SheetTransfer, WritesTheAnswerMemoryAStretchAtATimeWithinItsCapacity)
+{
+    const std::string longText(300 << 10, 'x');
+    const size_t rows = 20'000;
+    auto write = [&](SheetTransfer::Buffer& out) {
+        SheetTransfer::GridWriter grid(out, "Sheet1", rows + 1, 2);
+        for (size_t row = 0; row < rows; ++row) {
+            grid.text("Kamla Devi " + std::to_string(row));
+            grid.integer(static_cast<std::int32_t>(row));
+            grid.endRow();
+        }
+        grid.text(longText);
+        grid.empty();
+        grid.endRow();
+    };
+    AnswerMemory memory = AnswerMemory::create(8 << 20);
+    SheetTransfer::Buffer out(memory);
+    write(out);
+    const std::uint64_t ready = memory.ready().load();
+    out.flush();
+    ASSERT_GT(ready, 0u);
+    ASSERT_LT(ready, out.size());
+    SheetTransfer::GridDecoder decoder{ReadLimits{}};
+    decoder.feed(std::string_view(memory.answer(), static_cast<size_t>(ready)));
+    Sheet sheet = decoder.finish(std::string_view(memory.answer(), static_cast<size_t>(out.size())));
+    ASSERT_EQ(sheet.rows.size(), rows);
+    EXPECT_EQ(sheet.rows[rows - 2], Row({Cell::text("Kamla Devi 19999"), Cell::number(19999)}));
+    EXPECT_EQ(sheet.rows.back(), Row({Cell::text(longText)}));
+
+    const std::uint64_t whole = out.size();
+    AnswerMemory exact = AnswerMemory::create(whole), tooSmall = AnswerMemory::create(whole - 1);
+    SheetTransfer::Buffer fits(exact), overflows(tooSmall);
+    write(fits);
+    fits.flush();
+    EXPECT_EQ(std::string_view(exact.answer(), static_cast<size_t>(whole)),
+              std::string_view(memory.answer(), static_cast<size_t>(whole)));
+    EXPECT_THROW(write(overflows), WorkbookError);
 }
