@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace pensora::sql {
 
@@ -229,16 +230,23 @@ EmbeddedServer::Outcome EmbeddedServer::run(std::string_view text, bool keepQuer
     }
     if (lastQuery) {
         std::string statement(text);
-        SqliteStatement prepared;
-        try {
-            prepared = sqlite_->prepare(lastQuery->sqlite);
-        } catch (const SqlError& error) {
-            fail(error.message(), text);
-        }
+        const auto& keyOrder = lastQuery->keyOrder;
+        auto prepare = [&](const std::string& sqlite) {
+            try {
+                return sqlite_->prepare(sqlite);
+            } catch (const SqlError& error) {
+                fail(error.message(), text);
+            }
+        };
+        SqliteStatement prepared = prepare(keyOrder ? keyOrder->unsorted : lastQuery->sqlite);
+        std::optional<EmbeddedResultSet::KeySort> sort;
+        if (keyOrder)
+            sort = EmbeddedResultSet::KeySort{keyOrder->column, keyOrder->descending,
+                                              [&] { return prepare(lastQuery->sqlite); }};
         // The result set may outlive the server object: its failures are worded without the catalogue.
         auto result = std::make_unique<EmbeddedResultSet>(std::move(prepared), [statement](const std::string& message) {
             throwRefusal(ServerMessages::fromSqlite(message, nullptr), statement);
-        }, lastQuery->passThroughColumns);
+        }, lastQuery->passThroughColumns, sort ? &*sort : nullptr);
         if (keepQuery)
             outcome.result = std::move(result);
         else

@@ -9,7 +9,9 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace pensora::sql {
 
@@ -48,6 +50,25 @@ std::optional<int> columnNamed(const std::vector<SqlToken>& tokens, size_t listB
     return found;
 }
 
+constexpr std::string_view sortStep = "USE TEMP B-TREE FOR ORDER BY";
+
+// The steps of the query's plan, each with the depth it is nested at.
+std::vector<std::string> planSteps(SqliteHandle& sqlite, const std::string& query)
+{
+    auto plan = sqlite.prepare("EXPLAIN QUERY PLAN " + query);
+    std::vector<std::string> steps;
+    std::vector<int> open;  // the ids of the steps that enclose the current one
+    while (sqlite3_step(plan.get()) == SQLITE_ROW) {
+        int id = sqlite3_column_int(plan.get(), 0), parent = sqlite3_column_int(plan.get(), 1);
+        while (!open.empty() && open.back() != parent)
+            open.pop_back();
+        auto detail = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
+        steps.push_back(std::string(open.size(), ' ') + (detail ? detail : ""));
+        open.push_back(id);
+    }
+    return steps;
+}
+
 }  // namespace
 
 std::optional<SortKeyOrder::Term> SortKeyOrder::find(const std::vector<SqlToken>& tokens, size_t begin,
@@ -70,7 +91,7 @@ std::optional<SortKeyOrder::Term> SortKeyOrder::find(const std::vector<SqlToken>
     auto column = columnNamed(tokens, listBegin, listEnd, tokens[name]);
     if (!column)
         return std::nullopt;
-    return Term{name, *column};
+    return Term{name, *column, name + 2 == end && tokens[name + 1].isKeyword("desc")};
 }
 
 bool SortKeyOrder::sortsUnderCollation(SqliteHandle& sqlite, const std::string& query, int column)
@@ -90,13 +111,23 @@ bool SortKeyOrder::sortsUnderCollation(SqliteHandle& sqlite, const std::string& 
                                       nullptr) != SQLITE_OK ||
         !collation || strcasecmp(collation, ServerFunctions::collation) != 0)
         return false;
-    auto plan = sqlite.prepare("EXPLAIN QUERY PLAN " + query);
-    bool sorted = false;
-    while (sqlite3_step(plan.get()) == SQLITE_ROW) {
-        auto detail = reinterpret_cast<const char*>(sqlite3_column_text(plan.get(), 3));
-        sorted = sorted || (detail && std::string_view(detail) == "USE TEMP B-TREE FOR ORDER BY");
+    auto steps = planSteps(sqlite, query);
+    return std::any_of(steps.begin(), steps.end(), [](const std::string& step) {
+        size_t detail = step.find_first_not_of(' ');
+        return detail != std::string::npos && std::string_view(step).substr(detail) == sortStep;
+    });
+}
+
+bool SortKeyOrder::samePlanUnsorted(SqliteHandle& sqlite, const std::string& query, const std::string& unsorted)
+{
+    try {
+        // The query's own sort is the one step at the outermost level that the other lacks.
+        auto steps = planSteps(sqlite, query);
+        steps.erase(std::remove(steps.begin(), steps.end(), sortStep), steps.end());
+        return steps == planSteps(sqlite, unsorted);
+    } catch (const SqlError&) {
+        return false;
     }
-    return sorted;
 }
 
 }  // namespace pensora::sql

@@ -30,6 +30,7 @@ public:
     struct Term {
         size_t name;
         int column;
+        bool descending;
     };
     static std::optional<Term> find(const std::vector<SqlToken>& tokens, size_t begin, size_t listBegin,
                                     size_t listEnd, size_t end);
@@ -37,6 +38,10 @@ public:
     // Whether SQLite sorts the rows of the query (its SQLite text) under the collation by the
     // result column, read from a table column that carries the collation.
     static bool sortsUnderCollation(SqliteHandle& sqlite, const std::string& query, int column);
+
+    // Whether the query without its ORDER BY runs by the same plan as the ordered one, but for
+    // the sort: then it meets its rows in the order the ordered query feeds them to the sorter.
+    static bool samePlanUnsorted(SqliteHandle& sqlite, const std::string& query, const std::string& unsorted);
 };
 
 }  // namespace pensora::sql

@@ -4,6 +4,7 @@
 #include "sql/Value.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ struct StatementPlan {
     std::vector<ColumnType> bindingTypes;
     // Query: the result columns that may carry a datetime without declaring it (ISNULL, CASE).
     std::vector<size_t> passThroughColumns;
+    // Query: ordered by the collation key of one result column, the rows can be sorted by the
+    // server instead of SQLite (SortKeyOrder): `unsorted` is the query without its ORDER BY,
+    // which meets the rows in the order SQLite's sorter would meet them. `sqlite` stays the whole
+    // query.
+    struct KeyOrder {
+        std::string unsorted;
+        size_t column = 0;
+        bool descending = false;
+    };
+    std::optional<KeyOrder> keyOrder;
 };
 
 }  // namespace pensora::sql

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <strings.h>
 
 namespace pensora::sql {
 
@@ -214,16 +215,17 @@ StatementPlan StatementRewriter::select(TokenCursor& cursor)
     auto keyed = SortKeyOrder::find(cursor.tokens(), cursor.position(), listBegin, listEnd, cursor.end());
     tokens_.rewrite(cursor.tokens(), from, keyed ? keyed->name : cursor.end(), out);
     if (keyed)
-        out = orderedByKey(cursor, *keyed, out);
+        out = orderedByKey(cursor, *keyed, out, plan);
     cursor.seek(cursor.end());
     plan.sqlite = out + limit;
     return plan;
 }
 
 // The query with its ORDER BY name from `term` on, ordered by the name's key where SQLite would
-// sort under the collation (`head` holds the query up to the name).
+// sort under the collation (`head` holds the query up to the name). The plan is given the query
+// without the ORDER BY too when that runs as the ordered one does but for the sort.
 std::string StatementRewriter::orderedByKey(const TokenCursor& cursor, const SortKeyOrder::Term& term,
-                                            const std::string& head)
+                                            const std::string& head, StatementPlan& plan)
 {
     std::string plain = head;
     tokens_.rewrite(cursor.tokens(), term.name, term.name + 1, plain);
@@ -233,7 +235,27 @@ std::string StatementRewriter::orderedByKey(const TokenCursor& cursor, const Sor
         return plain;
     std::string name = plain.substr(head.size(), tailAt - head.size());
     name.erase(0, name.find_first_not_of(' '));
-    return head + " " + SortKeyOrder::function + "(" + name + ")" + plain.substr(tailAt);
+    std::string keyed = head + " " + SortKeyOrder::function + "(" + name + ")" + plain.substr(tailAt);
+    auto unsorted = withoutOrderBy(cursor, term, head);
+    if (unsorted && SortKeyOrder::samePlanUnsorted(catalogue_.sqlite(), keyed, *unsorted))
+        plan.keyOrder = StatementPlan::KeyOrder{*unsorted, static_cast<size_t>(term.column), term.descending};
+    return keyed;
+}
+
+// `head` without the ORDER BY it ends with; nothing when its end is not those words.
+std::optional<std::string> StatementRewriter::withoutOrderBy(const TokenCursor& cursor, const SortKeyOrder::Term& term,
+                                                             const std::string& head)
+{
+    std::string_view text = head;
+    for (size_t word : {term.name - 1, term.name - 2}) {
+        const std::string& written = cursor.tokens()[word].text;
+        text = text.substr(0, text.find_last_not_of(' ') + 1);
+        if (text.size() < written.size() || strcasecmp(std::string(text.substr(text.size() - written.size())).c_str(),
+                                                       written.c_str()) != 0)
+            return std::nullopt;
+        text.remove_suffix(written.size());
+    }
+    return std::string(text.substr(0, text.find_last_not_of(' ') + 1));
 }
 
 StatementPlan StatementRewriter::insert(TokenCursor& cursor)

@@ -35,7 +35,10 @@ private:
     static const std::vector<Rule>& rules();
 
     StatementPlan select(TokenCursor& cursor);
-    std::string orderedByKey(const TokenCursor& cursor, const SortKeyOrder::Term& term, const std::string& head);
+    std::string orderedByKey(const TokenCursor& cursor, const SortKeyOrder::Term& term, const std::string& head,
+                             StatementPlan& plan);
+    static std::optional<std::string> withoutOrderBy(const TokenCursor& cursor, const SortKeyOrder::Term& term,
+                                                     const std::string& head);
     StatementPlan insert(TokenCursor& cursor);
     StatementPlan update(TokenCursor& cursor);
     StatementPlan deleteRows(TokenCursor& cursor);

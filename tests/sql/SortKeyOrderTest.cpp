@@ -50,14 +50,33 @@ protected:
         return found;
     }
 
-    bool keyed(const std::string& statement)
+    StatementPlan plan(const std::string& statement)
     {
         SqliteHandle file(dir.file("embedded-server.db"));
         ServerFunctions::registerOn(file.get());
         ServerCatalogue catalogue(file);
         StatementRewriter rewriter(catalogue);
         auto tokens = SqlTokenizer::tokenize(statement);
-        return rewriter.plan(tokens, 0, tokens.size()).sqlite.find("sb_sortkey(") != std::string::npos;
+        return rewriter.plan(tokens, 0, tokens.size());
+    }
+
+    bool keyed(const std::string& statement) { return plan(statement).sqlite.find("sb_sortkey(") != std::string::npos; }
+    // Keyed, and sorted by the server itself rather than by SQLite.
+    bool sortedByServer(const std::string& statement) { return keyed(statement) && plan(statement).keyOrder; }
+
+    // Every value of every row, as the program reads them.
+    std::vector<std::string> rowsOf(const std::string& query)
+    {
+        std::vector<std::string> found;
+        for (auto rows = server->query(query); !rows->atEnd(); rows->next()) {
+            std::string row;
+            for (size_t i = 0; i < rows->columns().size(); ++i) {
+                const Value& value = rows->value(i);
+                row += std::to_string(static_cast<int>(value.type())) + ":" + value.toText() + "|";
+            }
+            found.push_back(row);
+        }
+        return found;
     }
 
     pensora::test::TempDir dir;
@@ -74,7 +93,7 @@ TEST_F(SortKeyOrderTest, KeyedOrderIsTheCollationsOrderTiesIncluded)
     for (const char* direction : {"", " desc"}) {
         SCOPED_TRACE(direction);
         std::string query = std::string("select id, v, pad from post.dbo.t order by v") + direction;
-        ASSERT_TRUE(keyed(query));
+        ASSERT_TRUE(sortedByServer(query));
         ASSERT_FALSE(keyed(query + " collate database_default"));
         auto sorted = ids(query);
         EXPECT_EQ(sorted.size(), 30000u);
@@ -109,4 +128,42 @@ TEST_F(SortKeyOrderTest, OtherOrdersAreLeftToSqlite)
         EXPECT_NO_THROW(ids(c.query));
     }
     EXPECT_TRUE(keyed("select t.id, t.v from post.dbo.t t where id > 3 order by v asc")) << "a column with its table";
+}
+
+// The rows the server sorts itself read as SQLite's own: numbers, decimals, datetimes, texts and
+// NULLs, each in its type, with the key column anywhere in the row.
+TEST_F(SortKeyOrderTest, RowsSortedByTheServerReadAsSqlitesOwn)
+{
+    server->execute("CREATE TABLE post.dbo.m ([n] [int] NULL, [d] [datetime] NULL, [k] [char](6) NULL, "
+                    "[amount] [numeric](10, 2) NULL, [ratio] [float] NULL, [note] [nvarchar](20) NULL)");
+    server->execute("insert into post.dbo.m values (1, '2024-03-05 10:20:30', 'b', 12.50, 0.25, N'd\u00e9j\u00e0'), "
+                    "(2, NULL, 'A', NULL, 1e10, NULL), (NULL, '1999-12-31', NULL, -3, NULL, 'x'), "
+                    "(4, '2000-01-01', 'a ', 0, -2.5, ''), (5, '2024-03-05', 'B', 99999999.99, 3, 'y')");
+    for (const char* direction : {"", " desc"}) {
+        SCOPED_TRACE(direction);
+        std::string query = std::string("select n, d, k, amount, ratio, note from post.dbo.m order by k") + direction;
+        ASSERT_TRUE(sortedByServer(query));
+        auto sorted = rowsOf(query);
+        EXPECT_EQ(sorted.size(), 5u);
+        EXPECT_EQ(sorted, rowsOf(std::string("select n, d, k, amount, ratio, note from post.dbo.m order by k collate "
+                                             "database_default") + direction));
+    }
+    EXPECT_TRUE(server->query("select n, k from post.dbo.m where n > 100 order by k")->empty());
+}
+
+// A key the server cannot order as SQLite does (a blob in a text column, put there past the
+// server) leaves the sort to SQLite.
+TEST_F(SortKeyOrderTest, KeysOtherThanTextAreSortedBySqlite)
+{
+    fill(50);
+    {
+        SqliteHandle file(dir.file("embedded-server.db"));
+        file.exec("INSERT INTO \"post.dbo.t\" VALUES (100, X'4142', 'p'), (101, X'00', 'p')");
+    }
+    std::string query = "select id, v, pad from post.dbo.t order by v";
+    ASSERT_TRUE(sortedByServer(query));
+    auto sorted = ids(query);
+    EXPECT_EQ(sorted.size(), 52u);
+    EXPECT_EQ(sorted, ids("select id, v, pad from post.dbo.t order by v collate database_default"));
+    EXPECT_EQ(sorted.back(), "100");
 }
