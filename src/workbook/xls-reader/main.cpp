@@ -13,7 +13,7 @@ extern "C" int fseek(FILE* stream, long offset, int whence)
 {
     constexpr int inBackup = 0x100, currentlyPutting = 0x800;  // glibc's libio flags
     flockfile(stream);
-    const bool reading = stream->_IO_read_base && stream->_offset >= 0 && stream->_mode <= 0 &&
+    const bool reading = stream->_IO_read_base && stream->_offset >= 0 && stream->_mode <= 0 && !stream->_markers &&
                          !(stream->_flags & (inBackup | currentlyPutting));
     const long end = static_cast<long>(stream->_offset);  // where the buffer's read part ends
     const long start = end - (stream->_IO_read_end - stream->_IO_read_base);
