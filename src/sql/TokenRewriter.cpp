@@ -107,6 +107,8 @@ void TokenRewriter::rewrite(const std::vector<SqlToken>& tokens, size_t begin, s
         rewriteToken(cursor);
 }
 
+bool TokenRewriter::standsAlone(std::string_view query) { return catalogue_.sqlite().preparesWithNamesResolved(query); }
+
 bool TokenRewriter::convertOperand(Cursor& cursor)
 {
     auto found = conversions_.find(cursor.pos);

@@ -45,6 +45,8 @@ public:
     // Appends a piece of SQLite text, with a blank before it when the statement had one or when
     // the two would otherwise run together.
     static void append(std::string& out, std::string_view piece, bool spaceBefore);
+    // Whether a rewritten query prepares by itself: it names nothing of a query around it.
+    bool standsAlone(std::string_view query);
 
 private:
     struct Cursor;

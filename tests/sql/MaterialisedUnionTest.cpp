@@ -5,6 +5,7 @@
 
 #include "sql/EmbeddedServer.h"
 #include "sql/ServerCatalogue.h"
+#include "sql/ServerFunctions.h"
 #include "sql/SqlError.h"
 #include "sql/SqlTokenizer.h"
 #include "sql/SqliteHandle.h"
@@ -135,4 +136,54 @@ TEST(MaterialisedUnion, TheCheckShapedQueryIsPlannedOverOneMaterialisedUnion)
 
     EXPECT_TRUE(planned.starts_with("WITH ")) << planned;
     EXPECT_NE(planned.find(" AS MATERIALIZED ("), std::string::npos) << planned;
+}
+
+// Against an empty list no row can pass, and the union is then not built (the duplicate checks on
+// sound data); a list with rows gives the union's rows in their order. Only a WHERE that is that
+// one IN, with a subquery of its own, may skip the union.
+TEST(MaterialisedUnion, AUnionFilteredByAnEmptyListIsNotBuilt)
+{
+    pensora::test::TempDir dir;
+    auto server = EmbeddedServer::open(dir.file("embedded-server.db"));
+    buildOffices(*server);
+    const std::string offices = "(" + liveJobcards("2", "so2") + " union all" + liveJobcards("1", "so1") + ") a";
+    auto guarded = [&](const std::string& statement) {
+        SqliteHandle file(dir.file("embedded-server.db"));
+        ServerFunctions::registerOn(file.get());
+        ServerCatalogue catalogue(file);
+        StatementRewriter rewriter(catalogue);
+        auto tokens = SqlTokenizer::tokenize(statement);
+        return rewriter.plan(tokens, 0, tokens.size()).sqlite.find("sb_guard") != std::string::npos;
+    };
+    auto inOrder = [&](const std::string& statement) {
+        std::vector<std::string> rows;
+        for (auto result = server->query(statement); !result->atEnd(); result->next())
+            rows.push_back(result->value(size_t{0}).toTrimmedText());
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::string where;
+        bool guarded;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"an empty list", "a.jobcardno in (select jobcardno from so1.dcl.nregs_jobcard_acctno where acctno = 'none')",
+         true, {}},
+        {"a list with rows", "jobcardno in (select '300' union all select '200')", true, {"B1", "B2", "A2"}},
+        {"NOT IN an empty list", "acctno not in (select acctno from so1.dcl.indexreg where acctno = 'none')", false,
+         {"B1", "B2", "B3", "B3", "A1", "a1", "A2"}},
+        {"another condition beside the list", "jobcardno in (select '300') or acctno = 'A2'", false,
+         {"B1", "B2", "A2"}},
+        {"a list naming the outer query", "jobcardno in (select jobcardno from so1.dcl.nregs_jobcard_acctno b "
+                                          "where b.acctno = a.acctno and 1 = 0)",
+         false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string statement = "select acctno from " + offices + " where " + c.where;
+        EXPECT_EQ(guarded(statement), c.guarded);
+        EXPECT_EQ(inOrder(statement), c.rows);
+    }
+    EXPECT_EQ(inOrder("select count(*) from " + offices + " where jobcardno in (select '999')"),
+              std::vector<std::string>{"0"});
 }
