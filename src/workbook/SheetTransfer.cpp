@@ -111,6 +111,8 @@ struct MadeInPlace {
     Make make;
     operator Cell() const { return make(); }
 };
+template <typename Make>
+MadeInPlace(Make) -> MadeInPlace<Make>;
 
 void throwIfError(Reader& in, std::uint8_t tag)
 {
