@@ -23,7 +23,7 @@ struct StoredCell {
 // sorts them by sb_sortkey (SortKeyOrder): NULL first, then the keys' bytes, rows of equal keys
 // in the order they came. SQLite's sorter, with the temporary store in memory, takes one
 // allocation per row and merges lists scattered over the heap: the 180,000 accounts of a
-// district's difference report sorted in 0.2 s of a run's 3. Here the rows go into one buffer
+// district's difference report sorted in 0.2 s of a run's 3. Here the rows go into large blocks
 // and are sorted by the first eight bytes of their keys, compared as one number.
 class KeySortedRows {
 public:
