@@ -25,18 +25,22 @@ namespace {
 // Keys in one arena, found by open addressing: one allocation for tens of thousands of keys.
 class KeySet {
 public:
-    void insert(std::string_view key)
+    // False when the key was there already.
+    bool insert(std::string_view key)
     {
         if ((count_ + 1) * 2 > slots_.size())
             grow();
         size_t hash = hashOf(key);
         Slot& slot = slots_[slotOf(key, hash)];
         if (slot.hash != 0)
-            return;
+            return false;
         slot = {hash, arena_.size(), key.size()};
         arena_.append(key);
         ++count_;
+        return true;
     }
+
+    bool empty() const { return count_ == 0; }
 
     bool contains(std::string_view key) const { return count_ != 0 && slots_[slotOf(key, hashOf(key))].hash != 0; }
     size_t bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(Slot); }
@@ -173,10 +177,13 @@ bool rowKey(sqlite3_stmt* row, bool numeric, std::string& key, std::string& erro
     return valueKey(copy.get(), true, key);
 }
 
+// The kinds of set: a subquery's values as texts or as numbers, or its values repeated in a branch.
+enum class SetKind { Text, Numeric, Repeated };
+
 class MembershipSet {
 public:
     // Runs the subquery and keeps its values; false with the server's message when it fails.
-    bool fill(sqlite3* db, std::string_view query, bool numeric, std::string& error)
+    bool fill(sqlite3* db, std::string_view query, SetKind kind, std::string& error)
     {
         sqlite3_stmt* prepared = nullptr;
         if (sqlite3_prepare_v2(db, query.data(), static_cast<int>(query.size()), &prepared, nullptr) != SQLITE_OK) {
@@ -184,23 +191,14 @@ public:
             return false;
         }
         SqliteStatement statement(prepared);
-        std::string key;
-        int step;
-        while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
-            anyRow_ = true;
-            if (rowKey(prepared, numeric, key, error))
-                keys_.insert(key);
-            else if (!error.empty())
-                return false;
-            else
-                holdsNull_ = true;
-        }
-        if (step != SQLITE_DONE) {
+        bool kept = kind == SetKind::Repeated ? keepRepeated(prepared, error)
+                                              : keepAll(prepared, kind == SetKind::Numeric, error);
+        if (!kept && error.empty())
             error = sqlite3_errmsg(db);
-            return false;
-        }
-        return true;
+        return kept;
     }
+
+    bool anyRow() const { return anyRow_; }
 
     // 1, 0 or NULL (-1), as "value IN (subquery)".
     int holds(sqlite3_value* value, bool numeric) const
@@ -216,6 +214,51 @@ public:
     size_t bytes() const { return keys_.bytes(); }
 
 private:
+    bool keepAll(sqlite3_stmt* rows, bool numeric, std::string& error)
+    {
+        std::string key;
+        int step;
+        while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+            anyRow_ = true;
+            if (rowKey(rows, numeric, key, error))
+                keys_.insert(key);
+            else if (!error.empty())
+                return false;
+            else
+                holdsNull_ = true;
+        }
+        return step == SQLITE_DONE;
+    }
+
+    // A UNION ALL gives its branches one after the other: the values of one branch are counted
+    // apart from the others' and forgotten when the next begins.
+    bool keepRepeated(sqlite3_stmt* rows, std::string& error)
+    {
+        std::string key;
+        KeySet seen;
+        sqlite3_int64 branch = 0;
+        int step;
+        while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+            sqlite3_int64 rowBranch = sqlite3_column_int64(rows, 1);
+            if (rowBranch != branch) {
+                if (rowBranch < branch) {
+                    error = "the branches of a list of repeated values came out of order";
+                    return false;
+                }
+                seen = KeySet();
+                branch = rowBranch;
+            }
+            if (rowKey(rows, false, key, error)) {
+                if (!seen.insert(key))
+                    keys_.insert(key);
+            } else if (!error.empty()) {
+                return false;
+            }
+        }
+        anyRow_ = !keys_.empty();
+        return step == SQLITE_DONE;
+    }
+
     KeySet keys_;
     bool anyRow_ = false;
     bool holdsNull_ = false;
@@ -295,49 +338,67 @@ std::unordered_map<sqlite3*, MembershipCache*> caches;
 using SetHandle = std::shared_ptr<const MembershipSet>;
 
 // The set a call answers from: the one the cache holds for the data as it is, or a new one.
-SetHandle setFor(sqlite3_context* context, sqlite3_value* queryValue, bool numeric, std::string& error)
+SetHandle setFor(sqlite3_context* context, sqlite3_value* queryValue, SetKind kind, std::string& error)
 {
     sqlite3* db = sqlite3_context_db_handle(context);
     auto& cache = *static_cast<MembershipCache*>(sqlite3_user_data(context));
     const unsigned char* query = sqlite3_value_text(queryValue);
     std::string text(query ? reinterpret_cast<const char*>(query) : "",
                      static_cast<size_t>(sqlite3_value_bytes(queryValue)));
-    std::string key = (numeric ? "int:" : "text:") + text;
+    const char* prefix = kind == SetKind::Numeric ? "int:" : kind == SetKind::Repeated ? "repeated:" : "text:";
+    std::string key = prefix + text;
     DataState state = DataState::of(db);
     if (auto cached = cache.find(state, key))
         return cached;
     auto made = std::make_shared<MembershipSet>();
-    if (!made->fill(db, text, numeric, error))
+    if (!made->fill(db, text, kind, error))
         return nullptr;
     // Running the subquery changes nothing, so the state it was made in is still the one now.
     cache.keep(key, made);
     return made;
 }
 
-bool numericKind(sqlite3_value* kind)
+SetKind kindOf(sqlite3_value* kind)
 {
     const unsigned char* text = sqlite3_value_text(kind);
-    return text && std::strcmp(reinterpret_cast<const char*>(text), "int") == 0;
+    auto named = [&](const char* name) { return text && std::strcmp(reinterpret_cast<const char*>(text), name) == 0; };
+    return named("int") ? SetKind::Numeric : named(HashedMembership::repeatedKind) ? SetKind::Repeated : SetKind::Text;
+}
+
+// The set a call answers from, kept with the call as long as the statement runs: SQLite keeps
+// auxiliary data of a constant argument (the subquery, argument `query`) from row to row.
+const MembershipSet* heldSet(sqlite3_context* context, sqlite3_value** argv, int query, SetKind kind)
+{
+    auto* held = static_cast<SetHandle*>(sqlite3_get_auxdata(context, query));
+    if (held)
+        return held->get();
+    std::string error;
+    SetHandle set = setFor(context, argv[query], kind, error);
+    if (!set) {
+        sqlite3_result_error(context, error.c_str(), static_cast<int>(error.size()));
+        return nullptr;
+    }
+    sqlite3_set_auxdata(context, query, new SetHandle(std::move(set)),
+                        [](void* data) { delete static_cast<SetHandle*>(data); });
+    held = static_cast<SetHandle*>(sqlite3_get_auxdata(context, query));
+    if (!held)
+        sqlite3_result_error_nomem(context);
+    return held ? held->get() : nullptr;
+}
+
+void anyRowFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (const MembershipSet* set = heldSet(context, argv, 0, kindOf(argv[1])))
+        sqlite3_result_int(context, set->anyRow() ? 1 : 0);
 }
 
 void membershipFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
-    bool numeric = numericKind(argv[2]);
-    // The call keeps its set as long as the statement runs: SQLite keeps auxiliary data of a
-    // constant argument from row to row.
-    auto* held = static_cast<SetHandle*>(sqlite3_get_auxdata(context, 1));
-    if (!held) {
-        std::string error;
-        SetHandle set = setFor(context, argv[1], numeric, error);
-        if (!set)
-            return sqlite3_result_error(context, error.c_str(), static_cast<int>(error.size()));
-        sqlite3_set_auxdata(context, 1, new SetHandle(std::move(set)),
-                            [](void* data) { delete static_cast<SetHandle*>(data); });
-        held = static_cast<SetHandle*>(sqlite3_get_auxdata(context, 1));
-        if (!held)
-            return sqlite3_result_error_nomem(context);
-    }
-    int answer = (*held)->holds(argv[0], numeric);
+    SetKind kind = kindOf(argv[2]);
+    const MembershipSet* set = heldSet(context, argv, 1, kind);
+    if (!set)
+        return;
+    int answer = set->holds(argv[0], kind == SetKind::Numeric);
     if (answer < 0)
         sqlite3_result_null(context);
     else
@@ -356,6 +417,8 @@ void HashedMembership::registerOn(sqlite3* handle)
     }
     // Any rollback of a transaction, also one SQLite makes by itself after an I/O error.
     sqlite3_rollback_hook(handle, [](void* data) { static_cast<MembershipCache*>(data)->forget(); }, cache);
+    sqlite3_create_function_v2(handle, anyFunction, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, cache,
+                               anyRowFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(handle, function, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, cache, membershipFunction,
                                nullptr, nullptr, [](void* data) {
                                    auto* destroyed = static_cast<MembershipCache*>(data);

@@ -17,9 +17,16 @@ namespace pensora::sql {
 // integer column. Values of other storage classes are equal only to their own class. A set is
 // kept for the next call with the same subquery (also in a later statement) as long as the data
 // has not changed.
+//
+// With kind 'repeated' the subquery gives rows of a value and a number, the branch of a UNION ALL
+// it comes from, and the set holds the values found twice or more in one branch, under the
+// collation, NULL never: what "SELECT c ... GROUP BY c HAVING COUNT(c) > 1" of each branch gives.
+// sb_any(subquery, kind) tells whether the set's subquery gives any row, from the same set.
 class HashedMembership {
 public:
     static constexpr const char* function = "sb_in";
+    static constexpr const char* anyFunction = "sb_any";
+    static constexpr const char* repeatedKind = "repeated";
 
     static void registerOn(sqlite3* handle);
     // The sets of the connection are forgotten: called after a rollback to a savepoint, which

@@ -1,5 +1,6 @@
 #include "sql/MaterialisedUnion.h"
 
+#include "sql/HashedMembership.h"
 #include "sql/TokenCursor.h"
 #include "sql/TokenRewriter.h"
 
@@ -56,16 +57,24 @@ std::optional<std::pair<size_t, size_t>> soleMembership(const TokenCursor& curso
 // no row can pass, and the union of every office's accounts would be built for nothing: that is
 // the answer of the duplicate checks on sound data. SQL Server's semi-join does not read its other
 // input either when the list is empty.
+// The question is put to the hash set that answers the IN afterwards, when one does: the
+// subquery then runs once.
 std::optional<std::string> guardOf(const TokenCursor& cursor, TokenRewriter& rewriter, size_t begin, size_t end)
 {
     auto subquery = soleMembership(cursor, begin, end);
     if (!subquery)
         return std::nullopt;
-    std::string query;
-    rewriter.rewrite(cursor.tokens(), subquery->first, subquery->second, query);
-    if (!rewriter.standsAlone(query))
-        return std::nullopt;
-    return std::string(guardName) + " AS MATERIALIZED (SELECT EXISTS (" + query + ") AS sb_any), ";
+    std::string any;
+    if (auto set = rewriter.hashedSetArguments(cursor.tokens(), begin)) {
+        any = std::string(HashedMembership::anyFunction) + "(" + *set + ")";
+    } else {
+        std::string query;
+        rewriter.rewrite(cursor.tokens(), subquery->first, subquery->second, query);
+        if (!rewriter.standsAlone(query))
+            return std::nullopt;
+        any = "EXISTS (" + query + ")";
+    }
+    return std::string(guardName) + " AS MATERIALIZED (SELECT " + any + " AS sb_any), ";
 }
 
 }  // namespace

@@ -96,6 +96,17 @@ std::optional<SortKeyOrder::Term> SortKeyOrder::find(const std::vector<SqlToken>
 
 bool SortKeyOrder::sortsUnderCollation(SqliteHandle& sqlite, const std::string& query, int column)
 {
+    if (!readsCollatedColumn(sqlite, query, column))
+        return false;
+    auto steps = planSteps(sqlite, query);
+    return std::any_of(steps.begin(), steps.end(), [](const std::string& step) {
+        size_t detail = step.find_first_not_of(' ');
+        return detail != std::string::npos && std::string_view(step).substr(detail) == sortStep;
+    });
+}
+
+bool SortKeyOrder::readsCollatedColumn(SqliteHandle& sqlite, const std::string& query, int column)
+{
     SqliteStatement statement;
     try {
         statement = sqlite.prepare(query);
@@ -106,16 +117,10 @@ bool SortKeyOrder::sortsUnderCollation(SqliteHandle& sqlite, const std::string& 
     const char* table = sqlite3_column_table_name(statement.get(), column);
     const char* origin = sqlite3_column_origin_name(statement.get(), column);
     const char* collation = nullptr;
-    if (!database || !table || !origin ||
-        sqlite3_table_column_metadata(sqlite.get(), database, table, origin, nullptr, &collation, nullptr, nullptr,
-                                      nullptr) != SQLITE_OK ||
-        !collation || strcasecmp(collation, ServerFunctions::collation) != 0)
-        return false;
-    auto steps = planSteps(sqlite, query);
-    return std::any_of(steps.begin(), steps.end(), [](const std::string& step) {
-        size_t detail = step.find_first_not_of(' ');
-        return detail != std::string::npos && std::string_view(step).substr(detail) == sortStep;
-    });
+    return database && table && origin &&
+           sqlite3_table_column_metadata(sqlite.get(), database, table, origin, nullptr, &collation, nullptr, nullptr,
+                                         nullptr) == SQLITE_OK &&
+           collation && strcasecmp(collation, ServerFunctions::collation) == 0;
 }
 
 bool SortKeyOrder::samePlanUnsorted(SqliteHandle& sqlite, const std::string& query, const std::string& unsorted)

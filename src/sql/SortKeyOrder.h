@@ -38,6 +38,9 @@ public:
     // Whether SQLite sorts the rows of the query (its SQLite text) under the collation by the
     // result column, read from a table column that carries the collation.
     static bool sortsUnderCollation(SqliteHandle& sqlite, const std::string& query, int column);
+    // Whether the result column of the query (its SQLite text) is read from a table column that
+    // carries the server's collation.
+    static bool readsCollatedColumn(SqliteHandle& sqlite, const std::string& query, int column);
 
     // Whether the query without its ORDER BY runs by the same plan as the ordered one, but for
     // the sort: then it meets its rows in the order the ordered query feeds them to the sorter.

@@ -5,7 +5,9 @@
 #include "sql/ServerCatalogue.h"
 #include "sql/ServerFunctions.h"
 #include "sql/SqlError.h"
+#include "sql/SortKeyOrder.h"
 #include "sql/SqliteHandle.h"
+#include "sql/TokenCursor.h"
 #include "sql/UnsupportedStatement.h"
 
 #include <algorithm>
@@ -134,23 +136,102 @@ bool TokenRewriter::hashMembership(Cursor& cursor)
     if (found == memberships_.end() || hashing_ == cursor.pos)
         return false;
     const auto membership = found->second;
-    std::string operand, query;
+    std::string operand;
     {
         Claim claim(hashing_, cursor.pos);
         rewrite(cursor.tokens, cursor.pos, membership.operandEnd, operand);
     }
-    rewrite(cursor.tokens, membership.open + 1, membership.close, query);
-    if (!catalogue_.sqlite().preparesWithNamesResolved(query)) {
+    auto set = hashedSet(cursor.tokens, membership);
+    if (!set) {
         // Not tried again when these tokens are rewritten as they stand: a membership nested in
         // this one would otherwise be tried twice per level, 2^depth times in all.
         memberships_.erase(cursor.pos);
         return false;
     }
     std::string call = std::string(membership.negated ? "NOT " : "") + HashedMembership::function + "(" + operand +
-                       ", " + sqliteLiteral(query) + (membership.numeric ? ", 'int')" : ", 'text')");
+                       ", " + sqliteLiteral(set->query) + ", '" + set->kind + "')";
     append(cursor.out, call, cursor.at().spaceBefore);
     cursor.pos = membership.close + 1;
     return true;
+}
+
+std::optional<std::string> TokenRewriter::hashedSetArguments(const std::vector<SqlToken>& tokens, size_t operand)
+{
+    auto found = memberships_.find(operand);
+    if (found == memberships_.end())
+        return std::nullopt;
+    auto set = hashedSet(tokens, found->second);
+    if (!set)
+        return std::nullopt;
+    return sqliteLiteral(set->query) + ", '" + set->kind + "'";
+}
+
+// The query of the hash set that answers a membership and its kind; nothing when the subquery
+// cannot run by itself.
+std::optional<TokenRewriter::HashedSet> TokenRewriter::hashedSet(const std::vector<SqlToken>& tokens,
+                                                               const TextIntComparisons::Membership& membership)
+{
+    std::string query;
+    rewrite(tokens, membership.open + 1, membership.close, query);
+    if (!catalogue_.sqlite().preparesWithNamesResolved(query))
+        return std::nullopt;
+    if (!membership.numeric)
+        if (auto values = repeatedValues(tokens, membership.open + 1, membership.close))
+            return HashedSet{*values, HashedMembership::repeatedKind};
+    return HashedSet{query, membership.numeric ? "int" : "text"};
+}
+
+namespace {
+
+// Where the GROUP BY of a branch [begin, end) of the shape "SELECT c FROM ... GROUP BY c HAVING
+// COUNT(c) > 1" starts; nothing for any other branch.
+std::optional<size_t> repeatsGroup(const std::vector<SqlToken>& tokens, size_t begin, size_t end)
+{
+    size_t group = TokenCursor(tokens, begin, end).findTopLevel({"group"});
+    if (begin + 3 > end || group + 10 != end || !tokens[begin].isKeyword("select") || !tokens[begin + 1].isWord() ||
+        !tokens[begin + 2].isKeyword("from"))
+        return std::nullopt;
+    const std::string& column = tokens[begin + 1].text;
+    const std::string_view words[] = {"group", "by", column, "having", "count", "(", column, ")", ">", "1"};
+    for (size_t i = 0; i < std::size(words); ++i) {
+        const SqlToken& token = tokens[group + i];
+        bool same = token.kind == SqlToken::Kind::Symbol   ? token.isSymbol(words[i])
+                    : token.kind == SqlToken::Kind::Number ? token.text == words[i]
+                                                           : token.isKeyword(words[i]);
+        if (!same)
+            return std::nullopt;
+    }
+    return group;
+}
+
+}  // namespace
+
+// A subquery whose every branch (of a UNION ALL) is "SELECT c FROM ... GROUP BY c HAVING
+// COUNT(c) > 1", c a column under the collation: the branches' rows with their branch's number,
+// "SELECT c, n FROM ...", from which the hash set keeps the values found twice in one branch.
+// SQLite groups them through its sorter, a sort of every office's rows: the duplicate checks
+// grouped 700,000 pension IDs and account numbers at 600,000 accounts.
+std::optional<std::string> TokenRewriter::repeatedValues(const std::vector<SqlToken>& tokens, size_t begin, size_t end)
+{
+    std::string values;
+    int branch = 0;
+    for (size_t at = begin; at < end;) {
+        size_t next = TokenCursor(tokens, at, end).findTopLevel({"union"});
+        if (next != end && !(next + 1 < end && tokens[next + 1].isKeyword("all")))
+            return std::nullopt;
+        auto group = repeatsGroup(tokens, at, next);
+        if (!group)
+            return std::nullopt;
+        std::string query;
+        rewrite(tokens, at, at + 2, query);
+        query += ", " + std::to_string(++branch);
+        rewrite(tokens, at + 2, *group, query);
+        if (!SortKeyOrder::readsCollatedColumn(catalogue_.sqlite(), query, 0))
+            return std::nullopt;
+        values += (values.empty() ? "" : " UNION ALL ") + query;
+        at = next == end ? end : next + 2;
+    }
+    return values.empty() ? std::nullopt : std::optional<std::string>(values);
 }
 
 void TokenRewriter::rewriteToken(Cursor& cursor)

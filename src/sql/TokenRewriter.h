@@ -47,6 +47,9 @@ public:
     static void append(std::string& out, std::string_view piece, bool spaceBefore);
     // Whether a rewritten query prepares by itself: it names nothing of a query around it.
     bool standsAlone(std::string_view query);
+    // The hash set's arguments after the operand of sb_in (its query and kind) for the IN
+    // subquery whose operand starts at `operand`; nothing when no hash set answers it.
+    std::optional<std::string> hashedSetArguments(const std::vector<SqlToken>& tokens, size_t operand);
 
 private:
     struct Cursor;
@@ -73,6 +76,13 @@ private:
 
     bool convertOperand(Cursor& cursor);
     bool hashMembership(Cursor& cursor);
+    struct HashedSet {
+        std::string query;
+        const char* kind;
+    };
+    std::optional<HashedSet> hashedSet(const std::vector<SqlToken>& tokens,
+                                       const TextIntComparisons::Membership& membership);
+    std::optional<std::string> repeatedValues(const std::vector<SqlToken>& tokens, size_t begin, size_t end);
 
     ServerCatalogue& catalogue_;
     std::map<size_t, TextIntComparisons::Conversion> conversions_;

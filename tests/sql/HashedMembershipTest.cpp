@@ -195,3 +195,51 @@ TEST_F(HashedMembershipTest, AKeptSetIsMadeAgainOnceTheDataChanges)
     server->execute("CREATE TABLE post.dbo.live ([acctno] [varchar](20) NULL)");
     EXPECT_EQ(rows(query), (std::vector<std::string>{"A1", "A3", "NULL", "a2", "Ä4"})) << "the table made anew";
 }
+
+// A list of the values repeated within each office's table, as the duplicate checks ask for it,
+// is answered by counting in a hash set: the values are those of SQLite's own GROUP BY under the
+// collation, counted one branch at a time, NULL never among them.
+TEST_F(HashedMembershipTest, ValuesRepeatedInABranchAreThoseOfGroupBy)
+{
+    server->execute("CREATE TABLE post.dbo.j1 ([acctno] [varchar](20) NULL, [n] [int] NULL)");
+    server->execute("CREATE TABLE post.dbo.j2 ([acctno] [varchar](20) NULL, [n] [int] NULL)");
+    server->execute("CREATE TABLE post.dbo.probe ([acctno] [varchar](20) NULL)");
+    server->execute("insert into post.dbo.j1 values ('A1', 1), ('a1 ', 1), ('B1', 2), (NULL, 3), (NULL, 3), "
+                    "('C1', 4), ('Ä1', 5), ('ä1', 6)");
+    server->execute("insert into post.dbo.j2 values ('C1', 4), ('D1', 7), ('D1', 7), ('e1', NULL)");
+    server->execute("insert into post.dbo.probe values ('a1'), ('A1  '), ('B1'), ('C1'), ('d1'), (NULL), ('Ä1'), "
+                    "('E1')");
+    const std::string repeated = "(select acctno from post.dbo.j1 group by acctno having count(acctno) >1 union all "
+                                 "select acctno from post.dbo.j2 group by acctno having count(acctno) >1)";
+    struct Case {
+        const char* what;
+        std::string query;
+        bool counted;
+    } cases[] = {
+        {"IN", "select acctno from post.dbo.probe where acctno in " + repeated, true},
+        {"NOT IN", "select acctno from post.dbo.probe where acctno not in " + repeated, true},
+        {"in a derived table's column",
+         "select acctno from post.dbo.probe where acctno in (select acctno from (select acctno from post.dbo.j1 "
+         "where n > 0) a group by acctno having count(acctno) > 1)",
+         true},
+        {"a number column", "select acctno from post.dbo.j1 where n in (select n from post.dbo.j2 group by n having "
+                            "count(n) > 1)",
+         false},
+        {"UNION rather than UNION ALL",
+         "select acctno from post.dbo.probe where acctno in (select acctno from post.dbo.j1 group by acctno having "
+         "count(acctno) >1 union select acctno from post.dbo.j2 group by acctno having count(acctno) >1)",
+         false},
+        {"a count of more than two", "select acctno from post.dbo.probe where acctno in (select acctno from "
+                                     "post.dbo.j1 group by acctno having count(acctno) > 2)",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string plan = planned(c.query);
+        ASSERT_NE(plan.find("sb_in("), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("'repeated'") != std::string::npos, c.counted) << plan;
+        EXPECT_EQ(rows(c.query), rowsCopied(c.query));
+    }
+    EXPECT_EQ(rows("select acctno from post.dbo.probe where acctno in " + repeated),
+              (std::vector<std::string>{"A1", "a1", "d1"}));
+}
