@@ -104,16 +104,6 @@ Cell readCell(Reader& in)
     garbled();
 }
 
-// A cell made where it is kept: emplace_back builds it straight from what `make` returns, so that
-// no cell, and no text held in one, is moved on its way into its row.
-template <typename Make>
-struct MadeInPlace {
-    Make make;
-    operator Cell() const { return make(); }
-};
-template <typename Make>
-MadeInPlace(Make) -> MadeInPlace<Make>;
-
 void throwIfError(Reader& in, std::uint8_t tag)
 {
     if (tag != ErrorTag)
@@ -264,7 +254,7 @@ void SheetTransfer::GridDecoder::feed(std::string_view ready)
         std::vector<Cell> cells;
         cells.reserve(static_cast<size_t>(std::min<std::uint64_t>(columns_, ready.size() - in.position())));
         for (std::uint64_t c = 0; c < columns_; ++c)
-            cells.emplace_back(MadeInPlace{[&] { return readCell(in); }});
+            cells.push_back(readCell(in));
         builder_->setRow(static_cast<size_t>(rowsDone_++), std::move(cells));
     }
     position_ = in.position();
