@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workbook/Cell.h"
+#include "workbook/CellMemory.h"
 
 #include <optional>
 #include <string>
@@ -13,19 +14,22 @@ namespace pensora::workbook {
 // column beyond reads as an empty cell.
 class Row {
 public:
+    // The cells of a row read from a workbook live in its sheet's memory; others on the heap.
+    using Cells = std::vector<Cell, CellMemory::Allocator<Cell>>;
+
     Row() = default;
-    explicit Row(std::vector<Cell> cells) : cells_(std::move(cells)) {}
+    explicit Row(Cells cells) : cells_(std::move(cells)) {}
 
     const Cell& operator[](size_t column) const;
     size_t size() const { return cells_.size(); }
     bool isEmpty() const { return cells_.empty(); }
-    const std::vector<Cell>& cells() const { return cells_; }
-    std::vector<Cell>& cells() { return cells_; }
+    const Cells& cells() const { return cells_; }
+    Cells& cells() { return cells_; }
 
-    friend bool operator==(const Row&, const Row&) = default;
+    friend bool operator==(const Row& a, const Row& b) { return a.cells_ == b.cells_; }
 
 private:
-    std::vector<Cell> cells_;
+    Cells cells_;
 };
 
 // A sheet as the program reads it: the first row gives the headings, the rows below it are the

@@ -80,13 +80,17 @@ void SheetBuilder::set(size_t row, size_t column, Cell cell)
     if (row >= rows_.size())
         rows_.resize(row + 1);
     auto& cells = rows_[row].cells();
+    if (cells.capacity() == 0)
+        cells = rowCells();
     hold(textBytes(cell));
     if (column >= cells.size()) {
         keep(column + 1 - cells.size());
         widest_ = std::max(widest_, column + 1);
-        const size_t capacity = cells.capacity();
-        cells.reserve(widest_);
-        holdGrowth(cells, capacity);
+        if (const size_t capacity = cells.capacity(); column >= capacity) {
+            // Doubling: a row that grows cell by cell leaves its earlier room unused.
+            cells.reserve(std::max(widest_, 2 * capacity));
+            holdGrowth(cells, capacity);
+        }
         if (column == cells.size()) {
             cells.push_back(std::move(cell));
             return;
@@ -96,7 +100,7 @@ void SheetBuilder::set(size_t row, size_t column, Cell cell)
     cells[column] = std::move(cell);
 }
 
-void SheetBuilder::setRow(size_t row, std::vector<Cell> cells)
+void SheetBuilder::setRow(size_t row, Row::Cells cells)
 {
     // One pass over the cells for both: an empty cell holds no text bytes.
     std::uint64_t texts = 0;
@@ -149,10 +153,11 @@ void SheetBuilder::refuseMemory() const
                                                           std::to_string(limits_.maxHeldBytes >> 20) + " MB)");
 }
 
-void SheetBuilder::holdGrowth(const std::vector<Cell>& cells, size_t capacityBefore)
+// The room a row had before it grew stays taken until the sheet goes.
+void SheetBuilder::holdGrowth(const Row::Cells& cells, size_t capacityBefore)
 {
     if (cells.capacity() > capacityBefore)
-        hold((cells.capacity() - capacityBefore) * sizeof(Cell));
+        hold(cells.capacity() * sizeof(Cell));
 }
 
 Sheet SheetBuilder::finish() &&
@@ -172,6 +177,7 @@ Sheet SheetBuilder::finish() &&
     if (!rows_.empty())
         rows_.erase(rows_.begin());
     sheet.rows = std::move(rows_);
+    memory_->close();
     return sheet;
 }
 

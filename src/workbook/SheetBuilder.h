@@ -22,7 +22,9 @@ public:
     // not kept; a later cell at the same place replaces an earlier one.
     void set(size_t row, size_t column, Cell cell);
     // A whole row at once (its trailing empty cells dropped), replacing what the row held.
-    void setRow(size_t row, std::vector<Cell> cells);
+    void setRow(size_t row, Row::Cells cells);
+    // Empty cells for a whole row, in the sheet's memory.
+    Row::Cells rowCells() const { return Row::Cells(Row::Cells::allocator_type(memory_)); }
     // Room for this many rows at once, where the reader knows them beforehand.
     void expectRows(size_t rows);
     Sheet finish() &&;
@@ -30,6 +32,7 @@ public:
 private:
     std::string name_;
     const ReadLimits& limits_;
+    std::shared_ptr<CellMemory> memory_ = std::make_shared<CellMemory>();
     std::vector<Row> rows_;
     std::uint64_t cellsKept_ = 0;
     std::uint64_t heldBytes_;
@@ -38,7 +41,7 @@ private:
     void hold(std::uint64_t bytes);
     [[noreturn]] void refuseCells() const;
     [[noreturn]] void refuseMemory() const;
-    void holdGrowth(const std::vector<Cell>& cells, size_t capacityBefore);
+    void holdGrowth(const Row::Cells& cells, size_t capacityBefore);
 };
 
 }  // namespace pensora::workbook

@@ -251,7 +251,7 @@ void SheetTransfer::GridDecoder::feed(std::string_view ready)
     while (!in.atEnd()) {
         if (rowsDone_ == rows_)
             garbled();
-        std::vector<Cell> cells;
+        Row::Cells cells = builder_->rowCells();
         cells.reserve(static_cast<size_t>(std::min<std::uint64_t>(columns_, ready.size() - in.position())));
         for (std::uint64_t c = 0; c < columns_; ++c)
             cells.push_back(readCell(in));
