@@ -183,7 +183,7 @@ TEST_F(BeneficiaryImportTest, DropsOnlyTheRowsTheLoadFilterDrops)
 {
     auto row = [](workbook::Cell district, workbook::Cell code, workbook::Cell gender, workbook::Cell month,
                   workbook::Cell year) {
-        std::vector<workbook::Cell> cells(14);
+        workbook::Row::Cells cells(14);
         cells[0] = std::move(district);
         cells[4] = std::move(code);
         cells[10] = std::move(gender);
