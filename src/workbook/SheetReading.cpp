@@ -13,8 +13,12 @@ namespace {
 
 using Kind = WorkbookError::Kind;
 
-constexpr size_t maxRows = 1'048'576;
-constexpr size_t maxColumns = 16'384;
+using ScannedCell = SheetRowScanner::ScannedCell;
+using CellKind = ScannedCell::Kind;
+using Holds = ScannedCell::Holds;
+
+constexpr size_t maxRows = ScannedCell::maxRows;
+constexpr size_t maxColumns = ScannedCell::maxColumns;
 
 // A number attribute: leading blanks skipped, 0 when no number follows.
 template <typename Number>
@@ -26,40 +30,6 @@ Number attributeNumber(std::string_view text)
     if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
         return 0;
     return value;
-}
-
-std::optional<unsigned> styleOf(std::optional<std::string_view> attribute)
-{
-    return attribute ? std::optional<unsigned>(attributeNumber<unsigned>(*attribute)) : std::nullopt;
-}
-
-// "B7" gives column 1 and row 6; the row part may be missing ("B").
-bool readReference(std::string_view reference, size_t& row, size_t& column)
-{
-    size_t i = 0, letters = 0;
-    while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z') {
-        letters = letters * 26 + static_cast<size_t>(reference[i] - 'A' + 1);
-        if (letters > maxColumns)
-            return false;
-        ++i;
-    }
-    if (letters == 0)
-        return false;
-    column = letters - 1;
-    if (i == reference.size())
-        return true;
-    size_t number = 0;
-    for (; i < reference.size(); ++i) {
-        if (reference[i] < '0' || reference[i] > '9')
-            return false;
-        number = number * 10 + static_cast<size_t>(reference[i] - '0');
-        if (number > maxRows)
-            return false;
-    }
-    if (number == 0)
-        return false;
-    row = number - 1;
-    return true;
 }
 
 // Up to 15 digits are a whole number that a double holds exactly, read without from_chars, which
@@ -115,7 +85,8 @@ void SheetReading::start(std::string_view name, const XmlStream::Attributes& att
         role = Role::Cell;
         cell_.reference = attributes.value("r");
         cell_.type = attributes.value("t");
-        cell_.style = styleOf(attributes.find("s"));
+        auto style = attributes.find("s");
+        cell_.style = style ? ScannedCell::styleOf(*style) : ScannedCell::noStyle;
         cell_.value.clear();
         cell_.string.clear();
         cell_.hasValue = cell_.hasString = false;
@@ -143,7 +114,7 @@ void SheetReading::text(std::string_view piece)
 void SheetReading::end(std::string_view)
 {
     if (roles_.back() == Role::Cell)
-        builder_.set(rowIndex_, cell_.column, cellOf(cell_.fields()));
+        builder_.set(rowIndex_, cell_.column, cellOf(cell_.scanned()));
     roles_.pop_back();
 }
 
@@ -167,17 +138,27 @@ void SheetReading::takeScannedRow()
 {
     startRow(scanner_.number());
     for (const auto& scanned : scanner_.cells()) {
-        size_t column = placeCell(scanned.reference);
-        auto whose = [&] { return cellName(column); };
-        if (scanned.value)
-            checkTextLength(scanned.value->size(), context_.limits, whose);
-        if (scanned.string)
-            checkTextLength(scanned.string->size(), context_.limits, whose);
-        CellFields fields{scanned.reference, scanned.type, scanned.value.value_or(std::string_view()),
-                          scanned.string.value_or(std::string_view()), styleOf(scanned.style),
-                          scanned.value.has_value(), scanned.string.has_value()};
-        builder_.set(rowIndex_, column, cellOf(fields));
+        size_t column = placeColumn(scanned.column, scanned.reference);
+        checkTextLength(scanned.text.size(), context_.limits, [&] { return cellName(column); });
+        builder_.set(rowIndex_, column, cellOf(scanned));
     }
+}
+
+// The expat path hears both texts; the cell's kind reads one of them.
+SheetRowScanner::ScannedCell SheetReading::PendingCell::scanned() const
+{
+    ScannedCell cell;
+    cell.reference = reference;
+    cell.kind = ScannedCell::kindOf(type);
+    cell.style = style;
+    if (cell.kind == CellKind::InlineString) {
+        cell.text = string;
+        cell.holds = hasString ? Holds::String : Holds::Nothing;
+    } else {
+        cell.text = value;
+        cell.holds = hasValue ? Holds::Value : Holds::Nothing;
+    }
+    return cell;
 }
 
 std::string SheetReading::cellName(size_t column) const
@@ -200,35 +181,46 @@ void SheetReading::startRow(std::optional<std::string_view> number)
 
 size_t SheetReading::placeCell(std::string_view reference)
 {
-    size_t cellRow = rowIndex_, column = nextColumn_;
-    if (!reference.empty() && !readReference(reference, cellRow, column)) [[unlikely]]
+    return placeColumn(ScannedCell::columnOf(reference), reference);
+}
+
+size_t SheetReading::placeColumn(std::uint32_t column, std::string_view reference)
+{
+    if (column == ScannedCell::badReference) [[unlikely]]
         refuseReference(reference);
-    if (column >= maxColumns) [[unlikely]]
+    size_t placed = column == ScannedCell::nextColumn ? nextColumn_ : column;
+    if (placed >= maxColumns) [[unlikely]]
         refuseColumn();
-    nextColumn_ = column + 1;
-    return column;
+    nextColumn_ = placed + 1;
+    return placed;
 }
 
-NumberFormat SheetReading::formatOf(std::optional<unsigned> style) const
+NumberFormat SheetReading::formatOf(std::uint32_t style) const
 {
-    if (!style || *style >= context_.cellFormats.size())
-        return NumberFormat::Number;
-    return context_.cellFormats[*style];
+    return style < context_.cellFormats.size() ? context_.cellFormats[style] : NumberFormat::Number;
 }
 
-Cell SheetReading::cellOf(const CellFields& cell) const
+Cell SheetReading::numberCell(double number, std::uint32_t style) const
 {
-    if (cell.type.empty()) {
-        if (!cell.hasValue || cell.value.empty())
-            return Cell();
-        return ExcelDate::cell(readNumber(cell.value, cell.reference), formatOf(cell.style), context_.date1904);
-    }
-    if (cell.type == "inlineStr")
-        return Cell::text(unescapeText(cell.string));
-    if (!cell.hasValue)
+    NumberFormat format = formatOf(style);
+    if (format == NumberFormat::Number)
+        return Cell::number(number);
+    return ExcelDate::cell(number, format, context_.date1904);
+}
+
+Cell SheetReading::cellOf(const ScannedCell& cell) const
+{
+    if (cell.kind == CellKind::InlineString)
+        return Cell::text(cell.holds == Holds::String ? unescapeText(cell.text) : std::string());
+    if (cell.holds != Holds::Value)
         return Cell();
-    std::string_view text = cell.value;
-    if (cell.type == "s") {
+    std::string_view text = cell.text;
+    switch (cell.kind) {
+    case CellKind::Number:
+        if (text.empty())
+            return Cell();
+        return numberCell(readNumber(text, cell.reference), cell.style);
+    case CellKind::SharedString: {
         size_t index = 0;
         auto result = std::from_chars(text.data(), text.data() + text.size(), index);
         if (result.ec != std::errc() || index >= context_.sharedStrings.size())
@@ -236,21 +228,18 @@ Cell SheetReading::cellOf(const CellFields& cell) const
                                 "the cell " + std::string(cell.reference) + " refers to a text the workbook lacks");
         return Cell::text(context_.sharedStrings[index]);
     }
-    if (cell.type == "str")
-        return Cell::text(unescapeText(text));
-    if (cell.type == "b")
-        return Cell::boolean(text == "1" || text == "true");
-    if (cell.type == "e")
-        return Cell();
-    if (cell.type == "d") {
+    case CellKind::String: return Cell::text(unescapeText(text));
+    case CellKind::Boolean: return Cell::boolean(text == "1" || text == "true");
+    case CellKind::Error: return Cell();
+    case CellKind::Date: {
         auto date = sql::DateTime::parse(text);
         if (!date)
             return Cell::text(std::string(text));
         return formatOf(cell.style) == NumberFormat::Date ? Cell::date(*date) : Cell::dateTime(*date);
     }
-    if (text.empty())
-        return Cell();
-    return ExcelDate::cell(readNumber(text, cell.reference), formatOf(cell.style), context_.date1904);
+    case CellKind::InlineString: break;
+    }
+    return Cell();
 }
 
 }  // namespace pensora::workbook

@@ -8,6 +8,7 @@
 #include "workbook/SheetXmlTokenizer.h"
 #include "workbook/XmlStream.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,19 +37,14 @@ public:
     Outcome read(char* at, char* end) override;
 
 private:
-    // What a <c> element tells.
-    struct CellFields {
-        std::string_view reference, type, value, string;
-        std::optional<unsigned> style;
-        bool hasValue = false, hasString = false;
-    };
+    using ScannedCell = SheetRowScanner::ScannedCell;
     // A <c> element heard in pieces.
     struct PendingCell {
         size_t column = 0;
         std::string reference, type, value, string;
-        std::optional<unsigned> style;
+        std::uint32_t style = ScannedCell::noStyle;
         bool hasValue = false, hasString = false;
-        CellFields fields() const { return {reference, type, value, string, style, hasValue, hasString}; }
+        ScannedCell scanned() const;
     };
 
     SheetBuilder& builder_;
@@ -64,9 +60,11 @@ private:
     void startRow(std::optional<std::string_view> number);
     // The column of the cell with this reference (empty: the one after the last).
     size_t placeCell(std::string_view reference);
+    size_t placeColumn(std::uint32_t column, std::string_view reference);
     void takeScannedRow();
-    NumberFormat formatOf(std::optional<unsigned> style) const;
-    Cell cellOf(const CellFields& cell) const;
+    NumberFormat formatOf(std::uint32_t style) const;
+    Cell cellOf(const ScannedCell& cell) const;
+    Cell numberCell(double number, std::uint32_t style) const;
 };
 
 }  // namespace pensora::workbook

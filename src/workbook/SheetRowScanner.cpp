@@ -3,6 +3,8 @@
 #include "workbook/XmlText.h"
 
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cstring>
 
 namespace pensora::workbook {
@@ -18,6 +20,28 @@ constexpr std::array<bool, 256> plainAttributeBytes = [] {
     return plain;
 }();
 
+// The bytes of these eight that are not plain text (and the tabs and line feeds, which are),
+// each flagged by its high bit; bytes after the first flagged one may be flagged falsely, as a
+// borrow runs on into them. Every text of a sheet passes through here.
+std::uint64_t notPlainBytes(std::uint64_t eight)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    auto zeroBytes = [&](std::uint64_t bytes) { return (bytes - ones) & ~bytes; };
+    std::uint64_t below32 = (eight - 0x20 * ones) & ~eight;
+    return (below32 | eight | zeroBytes(eight ^ (0x7F * ones)) | zeroBytes(eight ^ ('&' * ones)) |
+            zeroBytes(eight ^ ('<' * ones)) | zeroBytes(eight ^ (']' * ones))) &
+           high;
+}
+
+// The place of the first byte flagged, in memory order.
+size_t firstFlagged(std::uint64_t flags)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<size_t>(std::countr_zero(flags)) / 8;
+    else
+        return static_cast<size_t>(std::countl_zero(flags)) / 8;
+}
+
 bool isPlainText(char c) { return xml::plainTextBytes[static_cast<unsigned char>(c)]; }
 bool isPlainAttribute(char c) { return plainAttributeBytes[static_cast<unsigned char>(c)]; }
 
@@ -32,7 +56,62 @@ bool equal(const char* at, size_t size, std::string_view other)
     return true;
 }
 
+using ScannedCell = SheetRowScanner::ScannedCell;
+
+// The letters and digits of a reference from `at`: where they stop, and the column they name, or
+// badReference when they name none. Read in one pass, as a sheet has a reference in every cell.
+const char* readReference(const char* at, const char* end, std::uint32_t& column)
+{
+    std::uint32_t letters = 0;
+    while (at < end && *at >= 'A' && *at <= 'Z' && letters <= ScannedCell::maxColumns)
+        letters = letters * 26 + static_cast<std::uint32_t>(*at++ - 'A' + 1);
+    const char* digits = at;
+    std::uint32_t number = 0;
+    while (at < end && *at >= '0' && *at <= '9' && number <= ScannedCell::maxRows)
+        number = number * 10 + static_cast<std::uint32_t>(*at++ - '0');
+    bool named = letters != 0 && letters <= ScannedCell::maxColumns && number <= ScannedCell::maxRows &&
+                 (at == digits || number != 0);
+    column = named ? letters - 1 : ScannedCell::badReference;
+    return at;
+}
+
 }  // namespace
+
+ScannedCell::Kind ScannedCell::kindOf(std::string_view type)
+{
+    switch (type.size()) {
+    case 1:
+        switch (type[0]) {
+        case 's': return Kind::SharedString;
+        case 'b': return Kind::Boolean;
+        case 'e': return Kind::Error;
+        case 'd': return Kind::Date;
+        default: return Kind::Number;
+        }
+    case 3: return type == "str" ? Kind::String : Kind::Number;
+    case 9: return type == "inlineStr" ? Kind::InlineString : Kind::Number;
+    default: return Kind::Number;
+    }
+}
+
+std::uint32_t ScannedCell::columnOf(std::string_view reference)
+{
+    if (reference.empty())
+        return nextColumn;
+    std::uint32_t column = badReference;
+    const char* end = reference.data() + reference.size();
+    return readReference(reference.data(), end, column) == end ? column : badReference;
+}
+
+std::uint32_t ScannedCell::styleOf(std::string_view style)
+{
+    while (!style.empty() && xml::isSpace(style.front()))
+        style.remove_prefix(1);
+    std::uint32_t value = 0;
+    if (std::from_chars(style.data(), style.data() + style.size(), value).ec != std::errc())
+        return 0;
+    return value;
+}
 
 std::optional<std::string_view> SheetRowScanner::Tag::attribute(std::string_view wanted) const
 {
@@ -91,6 +170,7 @@ const char* SheetRowScanner::row(const char* at)
     for (size_t i = 0; i < tag.attributeCount; ++i)
         if (equal(tag.attributeNames[i].at, tag.attributeNames[i].size, "r"))
             number_ = tag.attributeValues[i].view();
+    learnRowDigits();
     return children(next, tag, [&](const char* child) { return cell(child); });
 }
 
@@ -108,9 +188,12 @@ const char* SheetRowScanner::cell(const char* at)
             continue;
         std::string_view value = tag.attributeValues[i].view();
         switch (tag.attributeNames[i].at[0]) {
-        case 'r': scanned.reference = value; break;
-        case 't': scanned.type = value; break;
-        case 's': scanned.style = value; break;
+        case 'r':
+            scanned.reference = value;
+            scanned.column = ScannedCell::columnOf(value);
+            break;
+        case 't': scanned.kind = ScannedCell::kindOf(value); break;
+        case 's': scanned.style = ScannedCell::styleOf(value); break;
         default: break;
         }
     }
@@ -125,8 +208,8 @@ const char* SheetRowScanner::commonCell(const char* at)
 {
     if (end_ - at < 3 || at[1] != 'c')
         return nullptr;
-    ScannedCell& scanned = cells_.emplace_back();
-    const char* after = commonCellInto(at + 2, scanned);
+    // Written where it is kept: a copy would read back what was just written in pieces.
+    const char* after = commonCellInto(at + 2, cells_.emplace_back());
     if (!after)
         cells_.pop_back();
     return after;
@@ -146,32 +229,127 @@ const char* SheetRowScanner::commonCellInto(const char* next, ScannedCell& scann
         if (bit == 0 || (seen & bit))
             return nullptr;
         seen |= bit;
-        const char* valueEnd = next + 4;
-        while (valueEnd < end_ && *valueEnd != '"' && isPlainAttribute(*valueEnd))
-            ++valueEnd;
-        if (valueEnd == end_ || *valueEnd != '"')
+        const char* value = next + 4;
+        if (bit == 1) {
+            next = referenceValue(value, scanned);
+        } else if (bit == 4) {
+            next = typeValue(value, scanned);
+        } else {
+            next = plainValue(value);
+            if (!next)
+                return nullptr;
+            scanned.style = ScannedCell::styleOf(std::string_view(value, static_cast<size_t>(next - 1 - value)));
+        }
+        if (!next)
             return nullptr;
-        std::string_view value(next + 4, static_cast<size_t>(valueEnd - next - 4));
-        (bit == 1 ? scanned.reference : bit == 4 ? scanned.type : scanned.style.emplace()) = value;
-        next = valueEnd + 1;
     }
     if (next[0] == '/')
         return next + 2;
     if (const char* text = literal(next + 1, "<v>")) {
         const char* stop = plainRun(text);
-        scanned.value = std::string_view(text, static_cast<size_t>(stop - text));
+        scanned.text = std::string_view(text, static_cast<size_t>(stop - text));
+        scanned.holds = ScannedCell::Holds::Value;
         return literal(stop, "</v></c>");
     }
     if (const char* text = literal(next + 1, "<is><t>")) {
         const char* stop = plainRun(text);
-        scanned.string = std::string_view(text, static_cast<size_t>(stop - text));
+        scanned.text = std::string_view(text, static_cast<size_t>(stop - text));
+        scanned.holds = ScannedCell::Holds::String;
         return literal(stop, "</t></is></c>");
     }
     return nullptr;
 }
 
+void SheetRowScanner::learnRowDigits()
+{
+    rowDigitsLength_ = 0;
+    if (!number_ || number_->empty() || number_->size() >= sizeof rowDigits_)
+        return;
+    std::uint32_t value = 0;
+    for (char c : *number_) {
+        if (c < '0' || c > '9')
+            return;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value == 0 || value > ScannedCell::maxRows)
+        return;
+    char digits[sizeof rowDigits_] = {}, mask[sizeof rowDigits_] = {};
+    std::memcpy(digits, number_->data(), number_->size());
+    digits[number_->size()] = '"';
+    std::memset(mask, 0xFF, number_->size() + 1);
+    std::memcpy(&rowDigits_, digits, sizeof rowDigits_);
+    std::memcpy(&rowDigitsMask_, mask, sizeof rowDigitsMask_);
+    rowDigitsLength_ = number_->size() + 1;
+}
+
+const char* SheetRowScanner::referenceValue(const char* at, ScannedCell& scanned) const
+{
+    // A cell's reference names its own row nearly always: after the letters, the row's digits
+    // and the closing quote, compared at once.
+    if (rowDigitsLength_ != 0) {
+        const char* digits = at;
+        std::uint32_t letters = 0;
+        while (digits < end_ && *digits >= 'A' && *digits <= 'Z' && letters <= ScannedCell::maxColumns)
+            letters = letters * 26 + static_cast<std::uint32_t>(*digits++ - 'A' + 1);
+        std::uint64_t eight = 0;
+        if (end_ - digits >= 8)
+            std::memcpy(&eight, digits, sizeof eight);
+        if (letters != 0 && letters <= ScannedCell::maxColumns && (eight & rowDigitsMask_) == rowDigits_) {
+            scanned.column = letters - 1;
+            scanned.reference = std::string_view(at, static_cast<size_t>(digits - at) + rowDigitsLength_ - 1);
+            return digits + rowDigitsLength_;
+        }
+    }
+    const char* stop = readReference(at, end_, scanned.column);
+    if (stop < end_ && *stop == '"') {
+        if (stop == at)
+            scanned.column = ScannedCell::nextColumn;
+        scanned.reference = std::string_view(at, static_cast<size_t>(stop - at));
+        return stop + 1;
+    }
+    const char* after = plainValue(stop);
+    if (!after)
+        return nullptr;
+    scanned.reference = std::string_view(at, static_cast<size_t>(after - 1 - at));
+    scanned.column = ScannedCell::badReference;
+    return after;
+}
+
+const char* SheetRowScanner::typeValue(const char* at, ScannedCell& scanned) const
+{
+    if (const char* after = literal(at, "inlineStr\"")) {
+        scanned.kind = ScannedCell::Kind::InlineString;
+        return after;
+    }
+    bool oneByte = end_ - at >= 2 && at[0] != '"' && isPlainAttribute(at[0]) && at[1] == '"';
+    const char* after = oneByte ? at + 2 : plainValue(at);
+    if (after)
+        scanned.kind = ScannedCell::kindOf(std::string_view(at, static_cast<size_t>(after - 1 - at)));
+    return after;
+}
+
+const char* SheetRowScanner::plainValue(const char* at) const
+{
+    while (at < end_ && *at != '"' && isPlainAttribute(*at))
+        ++at;
+    return at < end_ && *at == '"' ? at + 1 : nullptr;
+}
+
 const char* SheetRowScanner::plainRun(const char* at) const
 {
+    while (end_ - at >= 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, at, sizeof eight);
+        std::uint64_t stops = notPlainBytes(eight);
+        if (stops == 0) {
+            at += 8;
+            continue;
+        }
+        at += firstFlagged(stops);
+        if (!isPlainText(*at))
+            return at;
+        ++at;  // a tab or a line feed
+    }
     while (at < end_ && isPlainText(*at))
         ++at;
     return at;
@@ -188,13 +366,14 @@ const char* SheetRowScanner::cellChild(const char* at, ScannedCell& cell, bool& 
     std::string_view text;
     // A cell with both a value and an inline string is left to the tokenizer, which tells
     // whose text is too long in the order they come.
-    if (tag.is("v") && !cell.value && !cell.string) {
+    if (tag.is("v") && cell.holds == ScannedCell::Holds::Nothing) {
         next = textOf(next, tag, text);
-        cell.value = text;
+        cell.text = text;
+        cell.holds = ScannedCell::Holds::Value;
         return next;
     }
-    if (tag.is("is") && !cell.string && !cell.value)
-        return inlineString(next, tag, cell.string);
+    if (tag.is("is") && cell.holds == ScannedCell::Holds::Nothing)
+        return inlineString(next, tag, cell);
     if (tag.is("f") && !formulaSeen) {
         formulaSeen = true;
         return textOf(next, tag, text);
@@ -202,9 +381,10 @@ const char* SheetRowScanner::cellChild(const char* at, ScannedCell& cell, bool& 
     return nullptr;
 }
 
-const char* SheetRowScanner::inlineString(const char* at, const Tag& is, std::optional<std::string_view>& string)
+const char* SheetRowScanner::inlineString(const char* at, const Tag& is, ScannedCell& cell)
 {
-    string = std::string_view();
+    cell.text = std::string_view();
+    cell.holds = ScannedCell::Holds::String;
     bool textSeen = false;
     return children(at, is, [&](const char* child) -> const char* {
         Tag tag;
@@ -214,7 +394,7 @@ const char* SheetRowScanner::inlineString(const char* at, const Tag& is, std::op
         textSeen = true;
         std::string_view text;
         next = textOf(next, tag, text);
-        string = text;
+        cell.text = text;
         return next;
     });
 }
@@ -224,9 +404,7 @@ const char* SheetRowScanner::textOf(const char* at, const Tag& tag, std::string_
     text = {};
     if (tag.empty)
         return at;
-    const char* stop = at;
-    while (stop < end_ && isPlainText(*stop))
-        ++stop;
+    const char* stop = plainRun(at);
     if (stop == end_)
         return cutHere();
     if (*stop != '<') {

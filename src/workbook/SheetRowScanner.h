@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -16,11 +17,31 @@ namespace pensora::workbook {
 // way they cost little more than their unpacking.
 class SheetRowScanner {
 public:
+    // A <c> element as far as the cell it becomes needs it, read once as the row is scanned.
     struct ScannedCell {
-        std::string_view reference, type;  // empty when missing
-        std::optional<std::string_view> style;
-        std::optional<std::string_view> value;   // the <v>'s text
-        std::optional<std::string_view> string;  // the <is>'s text
+        // What the type attribute makes of the value; no type, and a type no reader knows, are
+        // numbers.
+        enum class Kind : std::uint8_t { Number, SharedString, InlineString, String, Boolean, Error, Date };
+        enum class Holds : std::uint8_t { Nothing, Value, String };  // a <v> or an <is>
+        static constexpr std::uint32_t maxRows = 1'048'576, maxColumns = 16'384;
+        // A column no reference names: the cell follows the one before, or its reference is none.
+        static constexpr std::uint32_t nextColumn = UINT32_MAX - 1, badReference = UINT32_MAX;
+        // No style: the same to a cell as a style the workbook lacks.
+        static constexpr std::uint32_t noStyle = UINT32_MAX;
+
+        std::string_view reference;  // empty when missing
+        std::string_view text;       // the <v>'s or the <is>'s, as `holds` tells
+        std::uint32_t column = nextColumn;
+        std::uint32_t style = noStyle;
+        Kind kind = Kind::Number;
+        Holds holds = Holds::Nothing;
+
+        static Kind kindOf(std::string_view type);
+        // The column of a reference ("B7" and "B" name column 1; a row part names a row of the
+        // sheet, 1 to maxRows, whichever row it is).
+        static std::uint32_t columnOf(std::string_view reference);
+        // A number attribute: leading blanks skipped, 0 when no number follows.
+        static std::uint32_t styleOf(std::string_view style);
     };
     enum class Outcome { Read, Cut, Declined };
 
@@ -56,14 +77,23 @@ private:
     std::optional<std::string_view> number_;
     std::vector<ScannedCell> cells_;
     const char* rowEnd_ = nullptr;
+    // The row's number as its cells' references end ("12" and the closing quote), for a
+    // comparison of eight bytes; rowDigitsLength_ is 0 when the row has no such number.
+    std::uint64_t rowDigits_ = 0, rowDigitsMask_ = 0;
+    size_t rowDigitsLength_ = 0;
     std::vector<char> decoded_;  // texts that needed decoding
     size_t decodedSize_ = 0;
 
     // Each reads from `at` and gives the position after what it read, or null (cut_ tells why).
     const char* row(const char* at);
+    void learnRowDigits();
     const char* cell(const char* at);
     const char* commonCell(const char* at);
     const char* commonCellInto(const char* afterName, ScannedCell& cell);
+    // The value of a common cell's attribute, from `at` (after its quote) through its closing quote.
+    const char* referenceValue(const char* at, ScannedCell& cell) const;
+    const char* typeValue(const char* at, ScannedCell& cell) const;
+    const char* plainValue(const char* at) const;
     // `at` plus the expected bytes when they stand there, else null.
     template <size_t Size>
     const char* literal(const char* at, const char (&expected)[Size]) const
@@ -75,7 +105,7 @@ private:
     // The end of the plain text at `at`.
     const char* plainRun(const char* at) const;
     const char* cellChild(const char* at, ScannedCell& cell, bool& formulaSeen);
-    const char* inlineString(const char* at, const Tag& is, std::optional<std::string_view>& string);
+    const char* inlineString(const char* at, const Tag& is, ScannedCell& cell);
     // The children of the element of this start tag, blanks between them, through its end tag.
     template <typename ReadChild>
     const char* children(const char* at, const Tag& tag, ReadChild readChild);

@@ -139,6 +139,30 @@ TEST(SheetReading, ReadsEveryKindOfCellAsExpatWouldWhereverThePartIsCut)
          "<c><v>1</v><extLst><ext/></extLst></c><c t=\"inlineStr\"><v>1</v><is><t>both</t></is></c>"
          "<c t=\"inlineStr\"><is><t>a</t><t>b</t></is></c><c r=\"E1\" t=\"inlineStr\"><is/></c></row>",
          "Ram Lal|1|both|ab|F5|"},
+        {"references naming other rows, no row or the row's number otherwise written",
+         "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B22\"><v>2</v></c><c r=\"C\"><v>3</v></c><c r=\"\"><v>4</v>"
+         "</c><c r=\"E002\"><v>5</v></c><c r=\"F1048576\"><v>6</v></c></row><row r=\"007\"><c r=\"A007\"><v>7</v></c>"
+         "<c r=\"B7\"><v>8</v></c></row><row r=\" 8\"><c r=\"A8\"><v>9</v></c><c r=\"Z8\"><v>10</v></c></row>",
+         "number:1|number:2|number:3|number:4|number:5|number:6|\n\n\n\n\nnumber:7|number:8|\nnumber:9|"},
+        {"texts longer than eight bytes, with what plain text is not anywhere in them",
+         "<row><c t=\"inlineStr\"><is><t>abcdefgh\tijklmnop\nqrstuvw&amp;xyz]]</t></is></c><c t=\"inlineStr\"><is><t>"
+         "1234567\xC3\xA9" "89 \xEF\xBE\x9F</t></is></c><c t=\"str\"><v>aaaaaaaaaaaaaaaa\r\nbbbbbbbb</v></c><c t=\"str\">"
+         "<v>0123456789abcdef&#x2603;</v></c><c t=\"inlineStr\"><is><t>01234567_x0041_9abcdef</t></is></c></row>",
+         "abcdefgh\tijklmnop\nqrstuvw&xyz]]|1234567\xC3\xA9" "89 \xEF\xBE\x9F|aaaaaaaaaaaaaaaa\nbbbbbbbb|"
+         "0123456789abcdef\xE2\x98\x83|01234567A9abcdef|"},
+        {"types and styles as the scanner classifies them",
+         "<row><c t=\"n\"><v>5</v></c><c t=\"x\"><v>6</v></c><c t=\"\"><v>7</v></c><c t=\"str\"><v></v></c>"
+         "<c t=\"inlineStr\"><v>8</v></c><c t=\"s\"/><c t=\"b\"><v>true</v></c><c s=\" 1\"><v>43831</v></c>"
+         "<c s=\"x1\"><v>9</v></c><c s=\"99\" t=\"d\"><v>2020-01-02</v></c><c t=\"e\" s=\"1\"/><c t=\"b\"/>"
+         "<c t=\"bb\"><v>1</v></c><c t=\"inlineStr\"><is><t>a</t></is></c></row>",
+         "5|6|7|F4|F5|F6|1|01/01/2020|9|02/01/2020|F11|F12|1|a|"},
+        {"a reference beyond the last column", "<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>",
+         "refused: a cell has the reference XFE2"},
+        {"a reference beyond the last row", "<row r=\"2\"><c r=\"A1048577\"><v>1</v></c></row>",
+         "refused: a cell has the reference A1048577"},
+        {"a reference to row 0", "<row r=\"2\"><c r=\"B0\"><v>1</v></c></row>", "refused: a cell has the reference B0"},
+        {"a reference that goes on after the row's number", "<row r=\"2\"><c r=\"A2x\"><v>1</v></c></row>",
+         "refused: a cell has the reference A2x"},
         {"a row numbered beyond a sheet", "<row r=\"1048577\"><c><v>1</v></c></row>",
          "refused: a row has the number 1048577"},
         {"a cell's reference", "<row><c r=\"a1\"><v>1</v></c></row>", "refused: a cell has the reference a1"},
@@ -197,6 +221,8 @@ TEST(SheetReading, LeavesRowsThatAreNotPlainWellFormedXmlToExpat)
         "<row><c r=\"A1\"><v>&#1;</v></c></row>",
         "<row><c r=\"A1\" t=\"inlineStr\"><is><t>\xC3</t></is></c></row>",
         "<row><c r=\"A1\"s=\"1\"><v>1</v></c></row>",
+        "<row><c r=\"A1\" t=\"<\"><v>1</v></c></row>",
+        "<row><c r=\"A1\" t=\"inlineStr\"><is><t>abcdefghijk\x01</t></is></c></row>",
         "<row><c r=\"A1\"><v>1</v></c></rows>",
         "<row><c r=\"A1\"><v>1</v></c><!-- note --></row>",
         "<row><c r=\"A1\"><v><![CDATA[1]]></v></c></row>",
@@ -223,14 +249,22 @@ TEST(SheetRowScanner, ReadsPlainRowsWholeWaitsForACutOneAndDeclinesTheRest)
     EXPECT_EQ(scanner.number(), "2");
     EXPECT_EQ(scanner.rowEnd(), row.data() + row.size());
     ASSERT_EQ(scanner.cells().size(), 4u);
-    EXPECT_EQ(scanner.cells()[0].reference, "A2");
-    EXPECT_EQ(scanner.cells()[0].style, "1");
-    EXPECT_EQ(scanner.cells()[0].type, "s");
-    EXPECT_EQ(scanner.cells()[0].value, "12");
-    EXPECT_EQ(scanner.cells()[1].value, "3");
-    EXPECT_FALSE(scanner.cells()[1].style);
-    EXPECT_EQ(scanner.cells()[2].string, " a&b ");
-    EXPECT_FALSE(scanner.cells()[3].value || scanner.cells()[3].string);
+    using Cell = SheetRowScanner::ScannedCell;
+    const auto& cells = scanner.cells();
+    EXPECT_EQ(cells[0].reference, "A2");
+    EXPECT_EQ(cells[0].column, 0u);
+    EXPECT_EQ(cells[0].style, 1u);
+    EXPECT_EQ(cells[0].kind, Cell::Kind::SharedString);
+    EXPECT_EQ(cells[0].holds, Cell::Holds::Value);
+    EXPECT_EQ(cells[0].text, "12");
+    EXPECT_EQ(cells[1].column, 1u);
+    EXPECT_EQ(cells[1].text, "3");
+    EXPECT_EQ(cells[1].style, Cell::noStyle);
+    EXPECT_EQ(cells[2].column, Cell::nextColumn);
+    EXPECT_EQ(cells[2].kind, Cell::Kind::InlineString);
+    EXPECT_EQ(cells[2].holds, Cell::Holds::String);
+    EXPECT_EQ(cells[2].text, " a&b ");
+    EXPECT_EQ(cells[3].holds, Cell::Holds::Nothing);
     for (size_t end = 0; end < row.size(); ++end)
         EXPECT_EQ(scanner.scan(row.data(), row.data() + end), SheetRowScanner::Outcome::Cut) << end;
     for (const std::string declined : {"<row><c><is><r><t>a</t></r></is></c></row>", "<row><c><v>1</v><v>2</v></c></row>",
