@@ -1,7 +1,5 @@
 #include "workbook/CellMemory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -9,37 +7,13 @@ namespace pensora::workbook {
 
 namespace {
 
-constexpr size_t hugePage = size_t(2) << 20;
 constexpr size_t firstBlock = size_t(64) << 10;  // a small sheet takes little
+constexpr size_t hugePage = size_t(2) << 20;
 constexpr size_t largestBlock = size_t(8) << 20;
-constexpr size_t systemPage = 4096;
 
-size_t roundUp(size_t size, size_t unit) { return (size + unit - 1) / unit * unit; }
-
-// `size` bytes at a multiple of `alignment`, straight from the system: the mapping is taken larger
-// and its ends cut off.
-char* mapAligned(size_t size, size_t alignment)
-{
-    size_t mapped = size + alignment - systemPage;
-    void* start = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED)
-        throw std::bad_alloc();
-    auto address = reinterpret_cast<std::uintptr_t>(start);
-    std::uintptr_t aligned = roundUp(address, alignment);
-    if (aligned > address)
-        ::munmap(start, aligned - address);
-    if (size_t after = mapped - (aligned - address) - size)
-        ::munmap(reinterpret_cast<char*>(aligned + size), after);
-    return reinterpret_cast<char*>(aligned);
-}
+size_t roundUp(std::uintptr_t at, size_t unit) { return (at + unit - 1) / unit * unit; }
 
 }  // namespace
-
-CellMemory::~CellMemory()
-{
-    for (const Block& block : blocks_)
-        ::munmap(block.start, block.size);
-}
 
 void* CellMemory::allocate(size_t bytes, size_t alignment)
 {
@@ -67,30 +41,21 @@ void CellMemory::deallocate(void* pointer, size_t bytes, size_t alignment) noexc
 bool CellMemory::holds(const void* pointer) const
 {
     auto at = reinterpret_cast<std::uintptr_t>(pointer);
-    return std::any_of(blocks_.begin(), blocks_.end(), [&](const Block& block) {
-        auto start = reinterpret_cast<std::uintptr_t>(block.start);
-        return at >= start && at < start + block.size;
+    return std::any_of(blocks_.begin(), blocks_.end(), [&](const MappedBlock& block) {
+        auto start = reinterpret_cast<std::uintptr_t>(block.data());
+        return at >= start && at < start + block.size();
     });
 }
 
 void CellMemory::addBlock(size_t atLeast)
 {
-    size_t size = blocks_.empty() ? firstBlock : std::min(blocks_.back().size * 2, largestBlock);
-    size = roundUp(std::max(size, atLeast), systemPage);
+    // Past the first block, none smaller than a huge page.
+    size_t size = blocks_.empty() ? firstBlock : std::clamp(blocks_.back().size() * 2, hugePage, largestBlock);
     blocks_.reserve(blocks_.size() + 1);
-    Block block{nullptr, size};
-    if (size >= hugePage) {
-        block.size = roundUp(size, hugePage);
-        block.start = mapAligned(block.size, hugePage);
-        // Advice only: where the system gives no huge pages the block works as any other.
-        ::madvise(block.start, block.size, MADV_HUGEPAGE);
-    } else {
-        block.start = mapAligned(size, systemPage);
-    }
-    blocks_.push_back(block);
-    reserved_ += block.size;
-    next_ = block.start;
-    end_ = block.start + block.size;
+    const MappedBlock& block = blocks_.emplace_back(std::max(size, atLeast));
+    reserved_ += block.size();
+    next_ = block.data();
+    end_ = block.data() + block.size();
 }
 
 }  // namespace pensora::workbook

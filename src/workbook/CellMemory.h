@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbook/MappedBlock.h"
+
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -7,10 +9,10 @@
 
 namespace pensora::workbook {
 
-// The memory of one sheet's cells, taken from the system in large blocks that the kernel is asked
-// to back with huge pages, and given back when the last row of the sheet goes. A sheet of a
-// million cells is some forty megabytes: in pages of 4 KB it would fault ten thousand times on
-// its way in, a fifth of the time its reading takes.
+// The memory of one sheet's cells, taken from the system in large blocks (MappedBlock, backed by
+// huge pages) and given back when the last row of the sheet goes. A sheet of a million cells is
+// some forty megabytes: in pages of 4 KB it would fault ten thousand times on its way in, a fifth
+// of the time its reading takes.
 //
 // Blocks are handed out while the sheet is built, on the builder's thread alone; space given back
 // then is not reused (a row grows rarely, and geometrically). Once closed, the memory hands out
@@ -20,7 +22,6 @@ public:
     CellMemory() = default;
     CellMemory(const CellMemory&) = delete;
     CellMemory& operator=(const CellMemory&) = delete;
-    ~CellMemory();
 
     void* allocate(size_t bytes, size_t alignment);
     void deallocate(void* pointer, size_t bytes, size_t alignment) noexcept;
@@ -75,11 +76,7 @@ public:
     };
 
 private:
-    struct Block {
-        char* start;
-        size_t size;
-    };
-    std::vector<Block> blocks_;
+    std::vector<MappedBlock> blocks_;
     char* next_ = nullptr;
     char* end_ = nullptr;
     size_t reserved_ = 0;

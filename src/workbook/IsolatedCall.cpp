@@ -1,5 +1,6 @@
 #include "workbook/IsolatedCall.h"
 
+#include "workbook/FileDescriptor.h"
 #include "workbook/WorkbookError.h"
 
 #include <fcntl.h>
@@ -19,24 +20,6 @@ namespace pensora::workbook {
 namespace {
 
 using Kind = WorkbookError::Kind;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    void close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // What the started program gets of this process: the answer memory and the pipe's write end on
 // their fixed descriptors, no input and no output but the error stream (where a crashing reader's last words belong), no

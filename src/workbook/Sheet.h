@@ -40,7 +40,9 @@ struct Sheet {
     // column's number (1 for column A) where the heading cell is empty, as the Excel driver
     // names such fields.
     std::vector<std::string> headings;
-    std::vector<Row> rows;
+    // A sheet read from a workbook keeps its rows in its own memory, as it keeps their cells.
+    using Rows = std::vector<Row, CellMemory::Allocator<Row>>;
+    Rows rows;
     // Columns from A through the last one that holds a value in any row, the heading row included.
     size_t width = 0;
 

@@ -33,7 +33,7 @@ private:
     std::string name_;
     const ReadLimits& limits_;
     std::shared_ptr<CellMemory> memory_ = std::make_shared<CellMemory>();
-    std::vector<Row> rows_;
+    Sheet::Rows rows_{Sheet::Rows::allocator_type(memory_)};
     std::uint64_t cellsKept_ = 0;
     std::uint64_t heldBytes_;
     size_t widest_ = 0;  // rows grow to this size at once, instead of cell by cell

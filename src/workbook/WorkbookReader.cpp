@@ -1,10 +1,17 @@
 #include "workbook/WorkbookReader.h"
 
+#include "workbook/FileDescriptor.h"
+#include "workbook/MappedBlock.h"
 #include "workbook/WorkbookError.h"
 #include "workbook/XlsReader.h"
 #include "workbook/XlsxReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -36,21 +43,37 @@ std::string messageFor(Kind kind, const std::filesystem::path& file, const std::
     return detail;
 }
 
-std::string readWhole(const std::filesystem::path& file, const ReadLimits& limits)
+// A workbook's bytes, read whole into memory of their own: megabytes, not first written with zeros
+// and faulted in a few huge pages.
+struct WholeFile {
+    MappedBlock memory;
+    size_t size = 0;
+    std::string_view bytes() const { return {memory.data(), size}; }
+};
+
+WholeFile readWhole(const std::filesystem::path& file, const ReadLimits& limits)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (descriptor.get() < 0)
         throw WorkbookError(Kind::CannotOpen, std::strerror(errno));
-    std::error_code error;
-    auto size = std::filesystem::file_size(file, error);
-    if (error)
-        throw WorkbookError(Kind::CannotOpen, error.message());
+    struct stat status{};
+    if (::fstat(descriptor.get(), &status) != 0)
+        throw WorkbookError(Kind::CannotOpen, std::strerror(errno));
+    auto size = static_cast<std::uint64_t>(status.st_size);
     if (size > limits.maxFileBytes)
         throw WorkbookError(Kind::Damaged, "it is larger than a workbook can be");
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
+    WholeFile whole{MappedBlock(static_cast<size_t>(size))};
+    while (whole.size < size) {
+        ssize_t got = ::read(descriptor.get(), whole.memory.data() + whole.size, static_cast<size_t>(size) - whole.size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw WorkbookError(Kind::CannotOpen, std::strerror(errno));
+        if (got == 0)
+            break;  // the file grew shorter while it was read
+        whole.size += static_cast<size_t>(got);
+    }
+    return whole;
 }
 
 std::string leadingBytes(const std::filesystem::path& file)
@@ -103,7 +126,7 @@ Sheet WorkbookReader::readSheet(const std::filesystem::path& file, std::string_v
                 throw WorkbookError(Kind::Damaged, "it is larger than a workbook can be");
             return XlsReader::read(file, sheetName, limits_);
         }
-        case WorkbookFormat::Xlsx: return XlsxReader::read(readWhole(file, limits_), sheetName, limits_);
+        case WorkbookFormat::Xlsx: return XlsxReader::read(readWhole(file, limits_).bytes(), sheetName, limits_);
         case WorkbookFormat::OldExcel: throw WorkbookError(Kind::UnsupportedFormat, {});
         case WorkbookFormat::Unknown: break;
         }
@@ -116,7 +139,7 @@ std::vector<std::string> WorkbookReader::sheetNames(const std::filesystem::path&
     return withFileName(file, [&] {
         switch (formatOf(leadingBytes(file))) {
         case WorkbookFormat::Xls: return XlsReader::sheetNames(file, limits_);
-        case WorkbookFormat::Xlsx: return XlsxReader::sheetNames(readWhole(file, limits_), limits_);
+        case WorkbookFormat::Xlsx: return XlsxReader::sheetNames(readWhole(file, limits_).bytes(), limits_);
         case WorkbookFormat::OldExcel: throw WorkbookError(Kind::UnsupportedFormat, {});
         case WorkbookFormat::Unknown: break;
         }

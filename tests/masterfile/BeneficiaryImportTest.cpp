@@ -47,7 +47,7 @@ protected:
     }
 
     // A sheet of the MC layout holding these rows.
-    static workbook::Sheet mcSheet(std::vector<workbook::Row> rows)
+    static workbook::Sheet mcSheet(workbook::Sheet::Rows rows)
     {
         workbook::Sheet sheet;
         sheet.name = "Sheet1";

@@ -58,7 +58,8 @@ TEST(SheetBuilder, TakesMemoryInProportionToTheCellsKept)
         Row::Cells last = builder.rowCells();
         last.push_back(Cell::number(7));
         builder.setRow(60'000, std::move(last));
-        EXPECT_LE(reservedBy(builder), size_t(1) << 20);
+        // The rows themselves, not 256 cells for each (600 MB).
+        EXPECT_LE(reservedBy(builder), 4 * 60'001 * sizeof(Row));
         EXPECT_EQ(std::move(builder).finish().rows.size(), 60'000u);
     }
 }
