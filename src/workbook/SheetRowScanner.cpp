@@ -3,7 +3,6 @@
 #include "workbook/XmlText.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -19,28 +18,6 @@ constexpr std::array<bool, 256> plainAttributeBytes = [] {
         plain[static_cast<size_t>(c)] = c != '&' && c != '<';
     return plain;
 }();
-
-// The bytes of these eight that are not plain text (and the tabs and line feeds, which are),
-// each flagged by its high bit; bytes after the first flagged one may be flagged falsely, as a
-// borrow runs on into them. Every text of a sheet passes through here.
-std::uint64_t notPlainBytes(std::uint64_t eight)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
-    auto zeroBytes = [&](std::uint64_t bytes) { return (bytes - ones) & ~bytes; };
-    std::uint64_t below32 = (eight - 0x20 * ones) & ~eight;
-    return (below32 | eight | zeroBytes(eight ^ (0x7F * ones)) | zeroBytes(eight ^ ('&' * ones)) |
-            zeroBytes(eight ^ ('<' * ones)) | zeroBytes(eight ^ (']' * ones))) &
-           high;
-}
-
-// The place of the first byte flagged, in memory order.
-size_t firstFlagged(std::uint64_t flags)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<size_t>(std::countr_zero(flags)) / 8;
-    else
-        return static_cast<size_t>(std::countl_zero(flags)) / 8;
-}
 
 bool isPlainText(char c) { return xml::plainTextBytes[static_cast<unsigned char>(c)]; }
 bool isPlainAttribute(char c) { return plainAttributeBytes[static_cast<unsigned char>(c)]; }
@@ -335,21 +312,10 @@ const char* SheetRowScanner::plainValue(const char* at) const
     return at < end_ && *at == '"' ? at + 1 : nullptr;
 }
 
+// Byte by byte: a sheet's texts are mostly shorter than a word, and eight bytes judged at once
+// measured slower for them.
 const char* SheetRowScanner::plainRun(const char* at) const
 {
-    while (end_ - at >= 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, at, sizeof eight);
-        std::uint64_t stops = notPlainBytes(eight);
-        if (stops == 0) {
-            at += 8;
-            continue;
-        }
-        at += firstFlagged(stops);
-        if (!isPlainText(*at))
-            return at;
-        ++at;  // a tab or a line feed
-    }
     while (at < end_ && isPlainText(*at))
         ++at;
     return at;
