@@ -35,7 +35,7 @@ void CellMemory::deallocate(void* pointer, size_t bytes, size_t alignment) noexc
     if (open_ && static_cast<char*>(pointer) + bytes == next_)
         next_ = static_cast<char*>(pointer);
     else if (!holds(pointer))
-        ::operator delete(pointer, bytes, std::align_val_t(alignment));
+        ::operator delete(pointer, std::align_val_t(alignment));
 }
 
 bool CellMemory::holds(const void* pointer) const

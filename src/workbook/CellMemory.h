@@ -59,7 +59,7 @@ public:
             if (memory_)
                 memory_->deallocate(pointer, count * sizeof(T), alignof(T));
             else
-                ::operator delete(pointer, count * sizeof(T), std::align_val_t(alignof(T)));
+                ::operator delete(pointer, std::align_val_t(alignof(T)));
         }
         // A copied row owns its cells apart from the sheet it came from.
         Allocator select_on_container_copy_construction() const { return Allocator(); }
