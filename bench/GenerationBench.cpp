@@ -49,9 +49,6 @@ using namespace pensora::bench;
 
 namespace {
 
-const fs::path referenceScript = fs::path(__FILE__).parent_path().parent_path() / "tools" / "workbook-bench-reference.py";
-
-
 // A demo folder with its offices mapped and its bank details saved, ready for generate.
 void prepare(const fs::path& home, int offices, int accounts, int rows)
 {

@@ -85,7 +85,7 @@ const char* KeySortedRows::keep(std::string_view bytes)
     constexpr size_t blockSize = size_t(1) << 20;
     if (bytes.size() > room_) {
         room_ = std::max(blockSize, bytes.size());
-        blocks_.push_back(std::make_unique<char[]>(room_));
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;

@@ -250,8 +250,8 @@ std::optional<std::string> StatementRewriter::withoutOrderBy(const TokenCursor& 
     for (size_t word : {term.name - 1, term.name - 2}) {
         const std::string& written = cursor.tokens()[word].text;
         text = text.substr(0, text.find_last_not_of(' ') + 1);
-        if (text.size() < written.size() || strcasecmp(std::string(text.substr(text.size() - written.size())).c_str(),
-                                                       written.c_str()) != 0)
+        if (text.size() < written.size() ||
+            strncasecmp(text.data() + text.size() - written.size(), written.c_str(), written.size()) != 0)
             return std::nullopt;
         text.remove_suffix(written.size());
     }

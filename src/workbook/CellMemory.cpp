@@ -38,6 +38,14 @@ void CellMemory::deallocate(void* pointer, size_t bytes, size_t alignment) noexc
         ::operator delete(pointer, std::align_val_t(alignment));
 }
 
+size_t CellMemory::reserved() const
+{
+    size_t bytes = 0;
+    for (const MappedBlock& block : blocks_)
+        bytes += block.size();
+    return bytes;
+}
+
 bool CellMemory::holds(const void* pointer) const
 {
     auto at = reinterpret_cast<std::uintptr_t>(pointer);
@@ -53,7 +61,6 @@ void CellMemory::addBlock(size_t atLeast)
     size_t size = blocks_.empty() ? firstBlock : std::clamp(blocks_.back().size() * 2, hugePage, largestBlock);
     blocks_.reserve(blocks_.size() + 1);
     const MappedBlock& block = blocks_.emplace_back(std::max(size, atLeast));
-    reserved_ += block.size();
     next_ = block.data();
     end_ = block.data() + block.size();
 }

@@ -27,7 +27,7 @@ public:
     void deallocate(void* pointer, size_t bytes, size_t alignment) noexcept;
     void close() { open_ = false; }
     // What the blocks take from the system.
-    size_t reserved() const { return reserved_; }
+    size_t reserved() const;
 
     // A container's allocator over a sheet's cell memory; one made without memory (as a copy of a
     // row is) uses the ordinary heap.
@@ -79,7 +79,6 @@ private:
     std::vector<MappedBlock> blocks_;
     char* next_ = nullptr;
     char* end_ = nullptr;
-    size_t reserved_ = 0;
     bool open_ = true;
 
     bool holds(const void* pointer) const;
