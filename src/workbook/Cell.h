@@ -2,59 +2,61 @@
 
 #include "sql/Value.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
-#include <variant>
+#include <string_view>
 
 namespace pensora::workbook {
 
-enum class CellType { Empty, Number, Text, Date, DateTime, Boolean };
+enum class CellType : std::uint8_t { Empty, Number, Text, Date, DateTime, Boolean };
 
 const char* typeName(CellType type);
-
-// Where a cell of this type keeps its value among the alternatives of its variant.
-constexpr size_t alternativeOf(CellType type) { return static_cast<size_t>(type); }
 
 // One cell of a sheet as the spreadsheet holds it: empty, a number, a text, a date (a date
 // format without a time of day), a date-time (a format with a time of day; a time alone is a
 // date-time on 30/12/1899, the day spreadsheets count from) or a boolean.
-class Cell {
+//
+// A sheet holds a million cells, so a cell is kept in 24 bytes: a text of up to 22 bytes (most
+// of a sheet's) lies in the cell itself, a longer one in a heap block of its own size.
+class alignas(8) Cell {
 public:
     Cell() = default;
+    Cell(const Cell& other) { copyFrom(other); }
+    Cell(Cell&& other) noexcept : shortSize_(other.shortSize_), type_(other.type_)
+    {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.shortSize_ = 0;  // the heap block, if any, is this cell's now
+    }
+    Cell& operator=(const Cell& other);
+    Cell& operator=(Cell&& other) noexcept;
+    ~Cell() { release(); }
+
     static Cell number(double value);
-    static Cell text(std::string value);
+    static Cell text(std::string_view value);
+    // Of a valid date (DateTime::valid).
     static Cell date(sql::DateTime value);
     static Cell dateTime(sql::DateTime value);
     static Cell boolean(bool value);
 
-    CellType type() const { return static_cast<CellType>(value_.index()); }
-    bool isEmpty() const { return type() == CellType::Empty; }
+    CellType type() const { return type_; }
+    bool isEmpty() const { return type_ == CellType::Empty; }
 
     // The stored value; each is meaningful only for its own type. Inline: a sheet's every cell
     // is looked at several times on its way in.
-    double asNumber() const
+    double asNumber() const { return type_ == CellType::Number ? load<double>(0) : 0.0; }
+    std::string_view asText() const
     {
-        const double* number = std::get_if<alternativeOf(CellType::Number)>(&value_);
-        return number ? *number : 0.0;
+        if (type_ != CellType::Text)
+            return {};
+        if (shortSize_ != longText)
+            return {bytes_, shortSize_};
+        return {load<const char*>(0), load<size_t>(sizeof(char*))};
     }
-    const std::string& asText() const
-    {
-        static const std::string none;
-        const std::string* text = std::get_if<alternativeOf(CellType::Text)>(&value_);
-        return text ? *text : none;
-    }
-    const sql::DateTime& asDateTime() const
-    {
-        static const sql::DateTime none;
-        const sql::DateTime* date = std::get_if<alternativeOf(CellType::Date)>(&value_);
-        if (!date)
-            date = std::get_if<alternativeOf(CellType::DateTime)>(&value_);
-        return date ? *date : none;
-    }
-    bool asBoolean() const
-    {
-        const bool* flag = std::get_if<alternativeOf(CellType::Boolean)>(&value_);
-        return flag && *flag;
-    }
+    // The heap block a long text takes beyond the cell; none for any other cell.
+    size_t heapBytes() const { return shortSize_ == longText ? load<size_t>(sizeof(char*)) : 0; }
+    sql::DateTime asDateTime() const;
+    bool asBoolean() const { return type_ == CellType::Boolean && bytes_[0] != 0; }
 
     // The one conversion of a cell to text that every caller uses: empty as "", an integral
     // number without decimal point or exponent ("123456789"), other numbers in their shortest
@@ -63,12 +65,36 @@ public:
     // text as it stands.
     std::string toText() const;
 
-    friend bool operator==(const Cell&, const Cell&) = default;
+    friend bool operator==(const Cell& a, const Cell& b);
 
 private:
-    // One alternative for each type, in CellType's order, so that the type takes no room of its
-    // own: a sheet holds a million cells.
-    std::variant<std::monostate, double, std::string, sql::DateTime, sql::DateTime, bool> value_;
+    static constexpr size_t shortCapacity = 22;
+    static constexpr std::uint8_t longText = 0xFF;  // shortSize_ of a text on the heap; 0 for other types
+
+    char bytes_[shortCapacity]{};
+    std::uint8_t shortSize_ = 0;
+    CellType type_ = CellType::Empty;
+
+    template <typename T>
+    T load(size_t at) const
+    {
+        T value;
+        std::memcpy(&value, bytes_ + at, sizeof value);
+        return value;
+    }
+    template <typename T>
+    void store(size_t at, T value)
+    {
+        std::memcpy(bytes_ + at, &value, sizeof value);
+    }
+    void copyFrom(const Cell& other);
+    // One byte tells a text on the heap, so that a cell just moved from is judged by the byte
+    // the move wrote: reading it together with its neighbours would wait for the write to land.
+    void release() noexcept
+    {
+        if (shortSize_ == longText)
+            delete[] load<char*>(0);
+    }
 };
 
 }  // namespace pensora::workbook

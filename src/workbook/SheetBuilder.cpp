@@ -14,10 +14,10 @@ namespace {
 [[noreturn]] void refuseForbiddenCharacter(size_t row, size_t column, unsigned char c)
 {
     static const char digits[] = "0123456789ABCDEF";
-        std::string letters = columnLetters(column), number = std::to_string(row + 1);
-        throw WorkbookError(WorkbookError::Kind::ForbiddenCharacter,
-                            "the cell " + letters + number + " (row " + number + ", column " + letters +
-                                ") holds the control character 0x" + digits[c >> 4] + digits[c & 0xf]);
+    std::string letters = columnLetters(column), number = std::to_string(row + 1);
+    throw WorkbookError(WorkbookError::Kind::ForbiddenCharacter,
+                        "the cell " + letters + number + " (row " + number + ", column " + letters +
+                            ") holds the control character 0x" + digits[c >> 4] + digits[c & 0xf]);
 }
 
 // Whether any of the bytes is below 32 (a control character, or the tab, line feed or carriage
@@ -50,25 +50,23 @@ bool holdsControlBytes(std::string_view text)
     return (found | below32(eight)) != 0;
 }
 
-void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
+// Tab, line feed and carriage return are text; any other control character is refused.
+void refuseControlBytes(size_t row, size_t column, std::string_view text)
 {
-    if (cell.type() != CellType::Text)
-        return;
-    const std::string& text = cell.asText();
-    if (!holdsControlBytes(text)) [[likely]]
-        return;
     for (unsigned char c : text)
         if (c < 32 && c != '\t' && c != '\n' && c != '\r')
             refuseForbiddenCharacter(row, column, c);
 }
 
-// The memory a text takes beyond its cell: none while it fits in the string itself.
-std::uint64_t textBytes(const Cell& cell)
+// Small enough to be inlined into the loops over a row's cells; the refusal stands apart.
+void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
 {
-    if (cell.type() != CellType::Text || cell.asText().size() < sizeof(std::string))
-        return 0;
-    return cell.asText().capacity() + 1;
+    if (cell.type() == CellType::Text && holdsControlBytes(cell.asText())) [[unlikely]]
+        refuseControlBytes(row, column, cell.asText());
 }
+
+// The memory a text takes beyond its cell: none while it fits in the cell itself.
+std::uint64_t textBytes(const Cell& cell) { return cell.heapBytes(); }
 
 }  // namespace
 

@@ -234,7 +234,7 @@ Cell SheetReading::cellOf(const ScannedCell& cell) const
     case CellKind::Date: {
         auto date = sql::DateTime::parse(text);
         if (!date)
-            return Cell::text(std::string(text));
+            return Cell::text(text);
         return formatOf(cell.style) == NumberFormat::Date ? Cell::date(*date) : Cell::dateTime(*date);
     }
     case CellKind::InlineString: break;

@@ -95,14 +95,21 @@ Cell readCell(Reader& in)
         in.copy(&value, sizeof value);
         return Cell::number(value);
     }
-    case CellTag::ShortText: return Cell::text(std::string(in.bytes(in.byte())));
-    case CellTag::Text: return Cell::text(std::string(in.bytes(in.word())));
+    case CellTag::ShortText: return Cell::text(in.bytes(in.byte()));
+    case CellTag::Text: return Cell::text(in.bytes(in.word()));
     case CellTag::Date:
     case CellTag::DateTime: return readDate(in, tag == CellTag::DateTime);
     case CellTag::Boolean: return Cell::boolean(in.byte() != 0);
     }
     garbled();
 }
+
+// A cell read where its row keeps it: emplace_back makes the cell from this, so the cell is
+// built in place, not built aside and moved in, which would read back bytes just written.
+struct CellInPlace {
+    Reader& in;
+    operator Cell() const { return readCell(in); }
+};
 
 void throwIfError(Reader& in, std::uint8_t tag)
 {
@@ -254,7 +261,7 @@ void SheetTransfer::GridDecoder::feed(std::string_view ready)
         Row::Cells cells = builder_->rowCells();
         cells.reserve(static_cast<size_t>(std::min<std::uint64_t>(columns_, ready.size() - in.position())));
         for (std::uint64_t c = 0; c < columns_; ++c)
-            cells.push_back(readCell(in));
+            cells.emplace_back(CellInPlace{in});
         builder_->setRow(static_cast<size_t>(rowsDone_++), std::move(cells));
     }
     position_ = in.position();

@@ -34,6 +34,48 @@ TEST(Cell, TurnsEveryTypeIntoTheTextCallersUse)
         EXPECT_EQ(c.cell.toText(), c.text) << typeName(c.cell.type());
 }
 
+// A text lies in the cell up to 22 bytes and on the heap beyond; either way it must come back
+// whole, through copies and moves, and leave nothing behind when its cell is overwritten.
+TEST(Cell, KeepsTextsOfEveryLengthThroughCopiesAndMoves)
+{
+    for (size_t size : {0, 1, 21, 22, 23, 100, 40000}) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i)
+            text += static_cast<char>('a' + i % 26);
+        text += std::string("\0\xe2\x9c\x93", size > 4 ? 4 : 0);
+        Cell original = Cell::text(text);
+        Cell copied = original;
+        Cell assigned = Cell::number(1);
+        assigned = copied;
+        Cell moved = std::move(copied);
+        EXPECT_EQ(original.asText(), text) << size;
+        EXPECT_EQ(assigned.asText(), text) << size;
+        EXPECT_EQ(moved.asText(), text) << size;
+        EXPECT_EQ(moved, original) << size;
+        EXPECT_EQ(original.heapBytes(), text.size() > 22 ? text.size() : 0) << size;
+        assigned = Cell::text("short");
+        moved = Cell::boolean(true);
+        EXPECT_EQ(assigned.toText(), "short");
+        EXPECT_EQ(moved.toText(), "1");
+        EXPECT_EQ(original.toText(), text) << size;
+    }
+}
+
+TEST(Cell, ComparesByTypeAndValue)
+{
+    const DateTime noon{2024, 2, 29, 12, 0, 0};
+    EXPECT_EQ(Cell::dateTime(noon).asDateTime(), noon);
+    EXPECT_EQ(Cell::date(noon).asDateTime(), (DateTime{2024, 2, 29}));
+    EXPECT_EQ(Cell::dateTime(DateTime{9999, 12, 31, 23, 59, 59}).asDateTime(), (DateTime{9999, 12, 31, 23, 59, 59}));
+    EXPECT_NE(Cell::date(DateTime{2024, 2, 29}), Cell::dateTime(DateTime{2024, 2, 29}));
+    EXPECT_NE(Cell::text("1"), Cell::number(1));
+    EXPECT_NE(Cell::text("1"), Cell::boolean(true));
+    EXPECT_NE(Cell::text(std::string(30, 'x')), Cell::text(std::string(30, 'x') + "y"));
+    EXPECT_NE(Cell(), Cell::text(""));
+    EXPECT_EQ(Cell::number(-0.0), Cell::number(0));
+    EXPECT_EQ(Cell::text("7").asNumber(), 0.0) << "a value is read only as its own type";
+}
+
 TEST(Cell, RefusesNumbersNoSpreadsheetHolds)
 {
     EXPECT_TRUE(Cell::number(std::numeric_limits<double>::quiet_NaN()).isEmpty());

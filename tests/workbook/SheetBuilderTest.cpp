@@ -10,7 +10,7 @@ namespace {
 
 size_t reservedBy(const SheetBuilder& builder) { return builder.rowCells().get_allocator().memory()->reserved(); }
 
-const std::string longText(100, 'x');  // beyond a string's own room
+const std::string longText(100, 'x');  // beyond a cell's own room
 
 }  // namespace
 
@@ -46,7 +46,8 @@ TEST(SheetBuilder, TakesMemoryInProportionToTheCellsKept)
         SheetBuilder builder("cell by cell", limits);
         for (size_t column = 0; column < widest; ++column)
             builder.set(0, column, Cell::number(1));
-        EXPECT_LE(reservedBy(builder), 4 * widest * sizeof(Cell));
+        // Room for twice the cells at most, and the rest of the memory's last block (2 MB).
+        EXPECT_LE(reservedBy(builder), 4 * widest * sizeof(Cell) + (2 << 20));
     }
     {
         SheetBuilder builder("rows found empty", limits);
