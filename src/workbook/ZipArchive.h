@@ -10,6 +10,8 @@
 #include <string_view>
 
 struct zip;
+struct zip_file;
+struct zip_stat;
 
 namespace pensora::workbook {
 
@@ -33,8 +35,11 @@ public:
     bool stream(const std::string& name, const std::function<void(std::string_view)>& consume);
 
 private:
+    using Deliver = std::function<void(const char* bytes, size_t size)>;
     bool stream(const std::string& name, const std::function<void(std::string_view)>& consume,
                 std::uint64_t maxBytes);
+    static void readPart(zip_file* file, const std::string& name, const Deliver& deliver);
+    static void inflatePart(zip_file* file, const zip_stat& stat, const std::string& name, const Deliver& deliver);
 
     zip* archive_ = nullptr;
     const ReadLimits& limits_;
