@@ -23,7 +23,7 @@ namespace {
 // Whether any of the bytes is below 32 (a control character, or the tab, line feed or carriage
 // return that XML keeps), eight at a time and without a branch for each: every text of a sheet
 // passes through here. A text's last bytes are taken as a word that overlaps the ones before.
-bool holdsControlBytes(std::string_view text)
+[[gnu::always_inline]] inline bool holdsControlBytes(std::string_view text)
 {
     constexpr std::uint64_t ones = 0x0101010101010101ull, highBits = 0x8080808080808080ull;
     auto below32 = [&](std::uint64_t eight) { return (eight - 32 * ones) & ~eight & highBits; };
@@ -58,8 +58,9 @@ void refuseControlBytes(size_t row, size_t column, std::string_view text)
             refuseForbiddenCharacter(row, column, c);
 }
 
-// Small enough to be inlined into the loops over a row's cells; the refusal stands apart.
-void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
+// Made part of the loops over a row's cells, where the compiler left a call for every cell (some
+// 5% of taking an .xls sheet's rows); the refusal stands apart.
+[[gnu::always_inline]] inline void refuseForbiddenCharacters(size_t row, size_t column, const Cell& cell)
 {
     if (cell.type() == CellType::Text && holdsControlBytes(cell.asText())) [[unlikely]]
         refuseControlBytes(row, column, cell.asText());
