@@ -39,10 +39,9 @@ TEST(Cell, TurnsEveryTypeIntoTheTextCallersUse)
 TEST(Cell, KeepsTextsOfEveryLengthThroughCopiesAndMoves)
 {
     for (size_t size : {0, 1, 21, 22, 23, 100, 40000}) {
-        std::string text;
+        std::string text;  // with NULs among its letters
         for (size_t i = 0; i < size; ++i)
-            text += static_cast<char>('a' + i % 26);
-        text += std::string("\0\xe2\x9c\x93", size > 4 ? 4 : 0);
+            text += i % 5 == 3 ? '\0' : static_cast<char>('a' + i % 26);
         Cell original = Cell::text(text);
         Cell copied = original;
         Cell assigned = Cell::number(1);
