@@ -8,7 +8,6 @@ namespace pensora::workbook {
 namespace {
 
 constexpr size_t firstBlock = size_t(64) << 10;  // a small sheet takes little
-constexpr size_t hugePage = size_t(2) << 20;
 constexpr size_t largestBlock = size_t(8) << 20;
 
 size_t roundUp(std::uintptr_t at, size_t unit) { return (at + unit - 1) / unit * unit; }
@@ -58,7 +57,7 @@ bool CellMemory::holds(const void* pointer) const
 void CellMemory::addBlock(size_t atLeast)
 {
     // Past the first block, none smaller than a huge page.
-    size_t size = blocks_.empty() ? firstBlock : std::clamp(blocks_.back().size() * 2, hugePage, largestBlock);
+    size_t size = blocks_.empty() ? firstBlock : std::clamp(blocks_.back().size() * 2, MappedBlock::hugePage, largestBlock);
     blocks_.reserve(blocks_.size() + 1);
     const MappedBlock& block = blocks_.emplace_back(std::max(size, atLeast));
     next_ = block.data();

@@ -59,10 +59,8 @@ std::optional<sql::DateTime> ExcelDate::fromSerial(double serial, bool date1904)
     return out;
 }
 
-Cell ExcelDate::cell(double serial, NumberFormat format, bool date1904)
+Cell ExcelDate::dateCell(double serial, NumberFormat format, bool date1904)
 {
-    if (format == NumberFormat::Number)
-        return Cell::number(serial);
     if (format == NumberFormat::Date && std::isfinite(serial))
         serial = std::floor(serial);  // a date format shows the day, whatever the time
     if (format == NumberFormat::Time && std::isfinite(serial) && serial >= 0)

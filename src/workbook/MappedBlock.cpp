@@ -10,7 +10,6 @@ namespace pensora::workbook {
 
 namespace {
 
-constexpr size_t hugePage = size_t(2) << 20;
 constexpr size_t systemPage = 4096;
 
 size_t roundUp(size_t size, size_t unit) { return (size + unit - 1) / unit * unit; }

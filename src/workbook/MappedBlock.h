@@ -9,6 +9,8 @@ namespace pensora::workbook {
 // megabytes would otherwise fault in ten thousand pages of 4 KB as they are first written.
 class MappedBlock {
 public:
+    static constexpr size_t hugePage = size_t(2) << 20;
+
     // Throws std::bad_alloc when the system has no room.
     explicit MappedBlock(size_t bytes);
     MappedBlock(MappedBlock&& other) noexcept : start_(other.start_), size_(other.size_) { other.start_ = nullptr; }

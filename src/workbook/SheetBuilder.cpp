@@ -66,9 +66,6 @@ void refuseControlBytes(size_t row, size_t column, std::string_view text)
         refuseControlBytes(row, column, cell.asText());
 }
 
-// The memory a text takes beyond its cell: none while it fits in the cell itself.
-std::uint64_t textBytes(const Cell& cell) { return cell.heapBytes(); }
-
 }  // namespace
 
 void SheetBuilder::set(size_t row, size_t column, Cell cell)
@@ -81,7 +78,7 @@ void SheetBuilder::set(size_t row, size_t column, Cell cell)
     auto& cells = rows_[row].cells();
     if (cells.capacity() == 0)
         cells = rowCells();
-    hold(textBytes(cell));
+    hold(cell.heapBytes());
     if (column >= cells.size()) {
         keep(column + 1 - cells.size());
         widest_ = std::max(widest_, column + 1);
@@ -105,7 +102,7 @@ void SheetBuilder::setRow(size_t row, Row::Cells cells)
     std::uint64_t texts = 0;
     for (size_t column = 0; column < cells.size(); ++column) {
         refuseForbiddenCharacters(row, column, cells[column]);
-        texts += textBytes(cells[column]);
+        texts += cells[column].heapBytes();
     }
     while (!cells.empty() && cells.back().isEmpty())
         cells.pop_back();

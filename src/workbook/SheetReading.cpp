@@ -200,14 +200,6 @@ NumberFormat SheetReading::formatOf(std::uint32_t style) const
     return style < context_.cellFormats.size() ? context_.cellFormats[style] : NumberFormat::Number;
 }
 
-Cell SheetReading::numberCell(double number, std::uint32_t style) const
-{
-    NumberFormat format = formatOf(style);
-    if (format == NumberFormat::Number)
-        return Cell::number(number);
-    return ExcelDate::cell(number, format, context_.date1904);
-}
-
 Cell SheetReading::cellOf(const ScannedCell& cell) const
 {
     if (cell.kind == CellKind::InlineString)
@@ -219,7 +211,7 @@ Cell SheetReading::cellOf(const ScannedCell& cell) const
     case CellKind::Number:
         if (text.empty())
             return Cell();
-        return numberCell(readNumber(text, cell.reference), cell.style);
+        return ExcelDate::cell(readNumber(text, cell.reference), formatOf(cell.style), context_.date1904);
     case CellKind::SharedString: {
         size_t index = 0;
         auto result = std::from_chars(text.data(), text.data() + text.size(), index);

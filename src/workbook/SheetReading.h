@@ -64,7 +64,6 @@ private:
     void takeScannedRow();
     NumberFormat formatOf(std::uint32_t style) const;
     Cell cellOf(const ScannedCell& cell) const;
-    Cell numberCell(double number, std::uint32_t style) const;
 };
 
 }  // namespace pensora::workbook

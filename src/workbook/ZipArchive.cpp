@@ -109,7 +109,7 @@ bool ZipArchive::stream(const std::string& name, const std::function<void(std::s
 // libzip unpacks every other part, and checks it.
 void ZipArchive::readPart(zip_file_t* file, const std::string& name, const Deliver& deliver)
 {
-    char buffer[1 << 16];
+    char buffer[pieceBytes];
     for (;;) {
         zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
         if (got < 0)
@@ -130,13 +130,13 @@ void ZipArchive::inflatePart(zip_file_t* file, const zip_stat_t& stat, const std
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         failWith(ZIP_ER_MEMORY, name);
     std::unique_ptr<z_stream, decltype(&inflateEnd)> guard(&stream, inflateEnd);
-    auto packed = std::make_unique_for_overwrite<Bytef[]>(1 << 16);
-    auto unpacked = std::make_unique_for_overwrite<Bytef[]>(1 << 16);
+    auto packed = std::make_unique_for_overwrite<Bytef[]>(pieceBytes);
+    auto unpacked = std::make_unique_for_overwrite<Bytef[]>(pieceBytes);
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
     for (int status = Z_OK; status != Z_STREAM_END;) {
         if (stream.avail_in == 0) {
-            zip_int64_t got = zip_fread(file, packed.get(), 1 << 16);
+            zip_int64_t got = zip_fread(file, packed.get(), pieceBytes);
             if (got < 0)
                 failWith(zip_error_code_zip(zip_file_get_error(file)), name);
             if (got == 0)  // the packed data ends before the deflated stream does
@@ -145,11 +145,11 @@ void ZipArchive::inflatePart(zip_file_t* file, const zip_stat_t& stat, const std
             stream.avail_in = static_cast<uInt>(got);
         }
         stream.next_out = unpacked.get();
-        stream.avail_out = 1 << 16;
+        stream.avail_out = pieceBytes;
         status = inflate(&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
             failWith(status == Z_MEM_ERROR ? ZIP_ER_MEMORY : ZIP_ER_COMPRESSED_DATA, name);
-        const size_t produced = (1 << 16) - stream.avail_out;
+        const size_t produced = pieceBytes - stream.avail_out;
         crc = libdeflate_crc32(crc, unpacked.get(), produced);
         size += produced;
         deliver(reinterpret_cast<const char*>(unpacked.get()), produced);

@@ -36,6 +36,7 @@ public:
 
 private:
     using Deliver = std::function<void(const char* bytes, size_t size)>;
+    static constexpr unsigned pieceBytes = 1 << 16;  // what is read and unpacked at a time
     bool stream(const std::string& name, const std::function<void(std::string_view)>& consume,
                 std::uint64_t maxBytes);
     static void readPart(zip_file* file, const std::string& name, const Deliver& deliver);
