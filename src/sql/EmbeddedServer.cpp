@@ -317,11 +317,13 @@ long long EmbeddedServer::runParameterised(const StatementPlan& plan)
                                                })).first;
     }
     sqlite3_stmt* statement = found->second.get();
+    // Texts are bound where the plan holds them, not copied: the plan does not change while the
+    // statement runs, and the bindings are cleared before this returns.
     for (size_t i = 0; i < plan.bindings.size(); ++i) {
         const Value& value = plan.bindings[i];
         int index = static_cast<int>(i + 1);
         if (auto text = value.textIf())
-            sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
         else if (value.type() == ValueType::Integer)
             sqlite3_bind_int64(statement, index, *value.toInteger());
         else if (value.type() == ValueType::Decimal)
